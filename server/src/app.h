@@ -1,0 +1,97 @@
+// The server application: configuration, database, routes.
+#pragma once
+
+#include "db.h"
+#include "http.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace lumbrel {
+
+struct Config {
+    std::string dbPath;
+    std::string mediaDir;
+    std::string host = "127.0.0.1";
+    int port = -1;
+    std::string seed;
+    uint64_t maxUploadBytes = 2ull << 30; // a 1 GiB video must fit
+};
+
+constexpr const char *kCookieName = "vonu_session";
+constexpr int64_t kSessionSeconds = 30 * 24 * 3600;
+constexpr int64_t kMfaSeconds = 5 * 60;
+constexpr int kMfaMaxAttempts = 5;
+constexpr size_t kMaxJsonBody = 1 << 20;
+
+struct User {
+    int64_t id = 0;
+    std::string username;
+    std::string display;
+    std::string bio;
+    std::string avatar;
+    bool mfa = false;
+};
+
+class App;
+
+// One request in flight: its database connection and who sent it.
+struct Call {
+    Call(App &a, const httplib::Request &rq, httplib::Response &rs);
+
+    App &app;
+    const httplib::Request &req;
+    httplib::Response &res;
+    DbPool::Lease db;
+    std::optional<User> user;
+    std::string body; // filled for POST requests that are not uploads
+
+    // The signed-in member, or a 401 reply.
+    const User &me() const;
+    Json json() const { return parseJsonObject(body); }
+    std::string param(const char *key) const { return req.has_param(key) ? req.get_param_value(key) : std::string(); }
+    void reply(const Json &j, int status = 200) { sendJson(res, status, j); }
+};
+
+using Handler = std::function<void(Call &)>;
+using UploadHandler = std::function<void(Call &, const httplib::ContentReader &)>;
+
+class App {
+public:
+    explicit App(Config cfg);
+
+    // Brings the schema to the current version; safe to run on every start.
+    void migrate();
+    // Fills demo content once; a database that has it is left untouched.
+    void seed(const std::string &name);
+    void install(httplib::Server &server);
+
+    const Config &config() const { return cfg_; }
+    DbPool &pool() { return pool_; }
+
+    // Looks a session token up; nullopt when missing, malformed or expired.
+    std::optional<User> userForToken(Db &db, std::string_view token);
+    Json userJson(const User &u) const;
+
+private:
+    void get(httplib::Server &s, const std::string &pattern, Handler h);
+    void post(httplib::Server &s, const std::string &pattern, Handler h);
+    void upload(httplib::Server &s, const std::string &pattern, UploadHandler h);
+    void run(const httplib::Request &req, httplib::Response &res,
+             const std::function<void(Call &)> &body);
+
+    void installAuth(httplib::Server &s);
+
+    Json grant(Call &c, int64_t userId);
+
+    Config cfg_;
+    DbPool pool_;
+};
+
+std::optional<User> loadUser(Db &db, int64_t id);
+std::optional<User> loadUserByName(Db &db, std::string_view username);
+// Stored form of a backup code (already normalised), bound to its member.
+std::string backupCodeHash(int64_t userId, std::string_view code);
+
+} // namespace lumbrel

@@ -1,0 +1,104 @@
+// The server's building blocks checked against published vectors and edge cases.
+#include "crypto.h"
+#include "http.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumbrel;
+
+static const bool kSodiumReady = cryptoInit();
+
+TEST(Totp, MatchesRfc6238Sha1Vectors)
+{
+    const std::string ascii = "12345678901234567890";
+    const std::vector<uint8_t> key(ascii.begin(), ascii.end());
+    struct Row {
+        int64_t time;
+        uint32_t code;
+    };
+    for (auto row : {Row{59, 94287082}, Row{1111111109, 7081804}, Row{1111111111, 14050471},
+                     Row{1234567890, 89005924}, Row{2000000000, 69279037}, Row{20000000000, 65353130}}) {
+        SCOPED_TRACE(row.time);
+        EXPECT_EQ(hotp(key, totpStep(row.time), 8), row.code);
+    }
+}
+
+TEST(Totp, SixDigitCodeFromBase32SecretIsZeroPadded)
+{
+    // Base32 of "12345678901234567890"; at t=1111111109 the 8-digit value is 07081804.
+    const char *secret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+    EXPECT_EQ(totpCode(secret, 59), "287082");
+    EXPECT_EQ(totpCode(secret, 1111111109), "081804");
+    EXPECT_EQ(totpCode("gezdgnbvgy3tqojqgezdgnbvgy3tqojq", 59), "287082");
+    EXPECT_FALSE(totpCode("GEZ1", 59).has_value());
+    EXPECT_FALSE(totpCode("", 59).has_value());
+}
+
+TEST(Base32, DecodesAndRefusesForeignCharacters)
+{
+    EXPECT_EQ(base32Decode("MZXW6YTBOI======"), (std::vector<uint8_t>{'f', 'o', 'o', 'b', 'a', 'r'}));
+    for (const char *bad : {"MZXW1", "MZXW8", "MZ!W", ""})
+        EXPECT_FALSE(base32Decode(bad).has_value()) << bad;
+}
+
+TEST(Tokens, AreUrlSafeRandomAndRecognised)
+{
+    auto a = randomToken(), b = randomToken();
+    EXPECT_EQ(a.size(), 43u);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(looksLikeToken(a));
+    EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
+    EXPECT_FALSE(looksLikeToken(a.substr(1)));
+    EXPECT_FALSE(looksLikeToken(a.substr(1) + "+"));
+    EXPECT_FALSE(looksLikeToken(a.substr(1) + ";"));
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(Passwords, AreArgon2idAndVerify)
+{
+    ASSERT_TRUE(kSodiumReady);
+    auto h = hashPassword("correct horse");
+    EXPECT_EQ(h.rfind("$argon2id$", 0), 0u) << h;
+    EXPECT_NE(h, hashPassword("correct horse")); // salted
+    EXPECT_TRUE(verifyPassword(h, "correct horse"));
+    EXPECT_FALSE(verifyPassword(h, "correct horse "));
+    EXPECT_FALSE(verifyPassword(h, ""));
+}
+
+TEST(Codes, NormaliseIgnoresCaseSpacesAndDashes)
+{
+    EXPECT_EQ(normalizeCode(" 4821-7730 "), "48217730");
+    EXPECT_EQ(normalizeCode("AB cd-EF"), "abcdef");
+}
+
+TEST(Cookies, FindsTheNamedCookieAmongOthers)
+{
+    struct Row {
+        std::vector<std::string> headers;
+        std::vector<std::string> want;
+    };
+    const std::vector<Row> rows = {
+        {{"vonu_session=abc"}, {"abc"}},
+        {{"a=1; vonu_session=abc; b=2"}, {"abc"}},
+        {{"a=1;vonu_session=abc"}, {"abc"}},
+        {{" vonu_session = \"abc\" "}, {"abc"}},
+        {{"xvonu_session=abc; vonu_sessionx=def"}, {}},
+        {{"vonu_session"}, {}},
+        {{"a=1", "vonu_session=one; vonu_session=two"}, {"one", "two"}},
+        {{"vonu_session=a=b"}, {"a=b"}},
+        {{""}, {}},
+    };
+    for (const auto &row : rows) {
+        httplib::Request req;
+        for (const auto &h : row.headers)
+            req.headers.emplace("Cookie", h);
+        EXPECT_EQ(cookieValues(req, "vonu_session"), row.want) << (row.headers.empty() ? "" : row.headers[0]);
+    }
+}
+
+TEST(Times, AreUtcIsoWithZ)
+{
+    EXPECT_EQ(isoTime(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(isoTime(1709287200), "2024-03-01T10:00:00Z");
+}
