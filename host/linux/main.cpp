@@ -1,0 +1,70 @@
+// lumbrel_desktop on Linux: the view is the top-level window itself, so the
+// host places it and shows it through the engine instead of re-parenting it.
+#include "lumbrel_engine.h"
+#include "plugin_registration.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr int windowX = 10;
+constexpr int windowY = 10;
+constexpr int windowWidth = 1280;
+constexpr int windowHeight = 720;
+
+// The folder of the running program, whatever the current folder is.
+std::filesystem::path programFolder(const char* argv0)
+{
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        program = std::filesystem::absolute(argv0, error);
+    }
+    return program.parent_path();
+}
+
+int startFailed()
+{
+    std::fprintf(stderr, "lumbrel_desktop: %s\n", LumbrelLastError());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string project = (programFolder(argv[0]) / "data").string();
+    const std::vector<const char*> entryArguments(argv + 1, argv + argc);
+
+    LumbrelEngineProject properties;
+    properties.project_path = project.c_str();
+    properties.entry_argument_count = static_cast<int>(entryArguments.size());
+    properties.entry_arguments = entryArguments.data();
+
+    LumbrelEngineRef engine = LumbrelEngineCreate(properties);
+    if (!engine) {
+        return startFailed();
+    }
+    LumbrelViewControllerRef controller = LumbrelViewControllerCreate(windowWidth, windowHeight, engine);
+    if (!controller) {
+        return startFailed();
+    }
+    engine = LumbrelViewControllerGetEngine(controller);
+    LumbrelViewRef view = LumbrelViewControllerGetView(controller);
+
+    lumbrel::host::registerPlugins(engine);
+
+    LumbrelViewSetTitle(view, "Lumbrel");
+    LumbrelViewSetGeometry(view, windowX, windowY, windowWidth, windowHeight);
+    // Shown once the application has drawn, so no empty window ever appears.
+    LumbrelEngineSetNextFrameCallback(engine, [view] { LumbrelViewShow(view); });
+    LumbrelViewControllerForceRedraw(controller);
+
+    const int code = LumbrelEngineRun(engine);
+    LumbrelViewControllerDestroy(controller);
+    return code;
+}

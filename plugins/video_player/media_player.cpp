@@ -1,0 +1,256 @@
+#include "media_player.h"
+
+#include <QAudioOutput>
+#include <QMediaMetaData>
+#include <QMediaTimeRange>
+#include <QVideoSink>
+
+#include <algorithm>
+#include <utility>
+
+namespace lumbrel::plugins {
+
+MediaPlayer::MediaPlayer(const QUrl& url)
+    : m_url(url)
+{
+}
+
+MediaPlayer::~MediaPlayer()
+{
+    release();
+}
+
+void MediaPlayer::setListener(std::function<void()> onChange)
+{
+    m_listener = std::move(onChange);
+}
+
+void MediaPlayer::initialise(std::function<void(bool ok)> done)
+{
+    if (m_player || m_state == State::Error) {
+        // Opened once per player; a later call learns the same outcome.
+        if (!done) {
+            return;
+        }
+        if (m_opened || m_state == State::Error) {
+            done(m_state != State::Error);
+        } else {
+            m_initialised = std::move(done);
+        }
+        return;
+    }
+    m_initialised = std::move(done);
+    m_player = new QMediaPlayer;
+    m_audio = new QAudioOutput(m_player);
+    m_player->setAudioOutput(m_audio);
+    m_player->setLoops(m_looping ? QMediaPlayer::Infinite : 1);
+    m_connections = new QObject;
+    setVideoSink(m_sink);
+    QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_connections,
+                     [this](QMediaPlayer::MediaStatus status) { onMediaStatus(status); });
+    QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_connections,
+                     [this](QMediaPlayer::Error, const QString& text) { onError(text); });
+    QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, m_connections, [this] { changed(); });
+    QObject::connect(m_player, &QMediaPlayer::positionChanged, m_connections, [this] { changed(); });
+    QObject::connect(m_player, &QMediaPlayer::durationChanged, m_connections, [this] { changed(); });
+    QObject::connect(m_player, &QMediaPlayer::metaDataChanged, m_connections, [this] { changed(); });
+    QObject::connect(m_player, &QMediaPlayer::bufferProgressChanged, m_connections, [this] { changed(); });
+    QObject::connect(m_audio, &QAudioOutput::volumeChanged, m_connections, [this] { changed(); });
+
+    if (!m_url.isValid() || m_url.isEmpty()) {
+        onError(QStringLiteral("no video address"));
+        return;
+    }
+    m_player->setSource(m_url);
+}
+
+void MediaPlayer::onMediaStatus(QMediaPlayer::MediaStatus status)
+{
+    if (status == QMediaPlayer::InvalidMedia) {
+        // Usually followed by errorOccurred with a better text; the first
+        // report wins and the second changes nothing.
+        onError(m_player->errorString().isEmpty() ? QStringLiteral("the video cannot be played")
+                                                  : m_player->errorString());
+        return;
+    }
+    if (!m_opened && status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia
+        && m_state != State::Error) {
+        m_opened = true;
+        m_state = currentState();
+        auto done = std::exchange(m_initialised, nullptr);
+        if (m_listener) {
+            auto listener = m_listener;
+            listener();
+        }
+        // Last: the caller may release us from here.
+        if (done) {
+            done(true);
+        }
+        return;
+    }
+    changed();
+}
+
+void MediaPlayer::onError(const QString& text)
+{
+    if (m_state == State::Error) {
+        return;
+    }
+    m_errorText = text.isEmpty() ? QStringLiteral("the video cannot be played") : text;
+    m_state = State::Error;
+    auto done = std::exchange(m_initialised, nullptr);
+    if (m_listener) {
+        auto listener = m_listener;
+        listener();
+    }
+    if (done) {
+        done(false);
+    }
+}
+
+void MediaPlayer::changed()
+{
+    if (!m_player) {
+        return;
+    }
+    m_state = currentState();
+    if (m_listener) {
+        // A copy: the listener may release and replace itself.
+        auto listener = m_listener;
+        listener();
+    }
+}
+
+VideoPlayer::State MediaPlayer::currentState() const
+{
+    if (m_state == State::Error) {
+        return State::Error;
+    }
+    if (!m_opened) {
+        return State::Initialising;
+    }
+    const auto status = m_player->mediaStatus();
+    switch (m_player->playbackState()) {
+    case QMediaPlayer::PlayingState:
+        return status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::StalledMedia ? State::Buffering
+                                                                                               : State::Playing;
+    case QMediaPlayer::PausedState:
+        return State::Paused;
+    case QMediaPlayer::StoppedState:
+        break;
+    }
+    return status == QMediaPlayer::EndOfMedia ? State::Completed : State::Ready;
+}
+
+qint64 MediaPlayer::positionMs() const
+{
+    return m_player ? m_player->position() : 0;
+}
+
+qint64 MediaPlayer::durationMs() const
+{
+    return m_player ? m_player->duration() : 0;
+}
+
+qint64 MediaPlayer::bufferedMs() const
+{
+    if (!m_player) {
+        return 0;
+    }
+    // Local files report no ranges: all of them is there.
+    const QMediaTimeRange ranges = m_player->bufferedTimeRange();
+    if (ranges.isEmpty()) {
+        return m_url.isLocalFile() ? m_player->duration() : m_player->position();
+    }
+    return std::max(m_player->position(), ranges.latestTime());
+}
+
+QSize MediaPlayer::size() const
+{
+    if (m_sink && m_sink->videoSize().isValid()) {
+        return m_sink->videoSize();
+    }
+    if (!m_player) {
+        return {};
+    }
+    return m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+}
+
+double MediaPlayer::volume() const
+{
+    return m_audio ? m_audio->volume() : 1.0;
+}
+
+void MediaPlayer::play()
+{
+    if (m_player && m_state != State::Error) {
+        m_player->play();
+    }
+}
+
+void MediaPlayer::pause()
+{
+    if (m_player && m_state != State::Error) {
+        m_player->pause();
+    }
+}
+
+void MediaPlayer::seekTo(qint64 positionMs)
+{
+    if (m_player && m_state != State::Error) {
+        m_player->setPosition(std::max<qint64>(0, positionMs));
+    }
+}
+
+void MediaPlayer::setVolume(double volume)
+{
+    if (m_audio) {
+        m_audio->setVolume(static_cast<float>(std::clamp(volume, 0.0, 1.0)));
+    }
+}
+
+void MediaPlayer::setLooping(bool looping)
+{
+    m_looping = looping;
+    if (m_player) {
+        m_player->setLoops(looping ? QMediaPlayer::Infinite : 1);
+    }
+}
+
+void MediaPlayer::setVideoSink(QVideoSink* sink)
+{
+    if (m_sink && m_connections) {
+        QObject::disconnect(m_sink, nullptr, m_connections, nullptr);
+    }
+    m_sink = sink;
+    if (!m_player) {
+        return;
+    }
+    m_player->setVideoSink(sink);
+    if (sink) {
+        QObject::connect(sink, &QVideoSink::videoSizeChanged, m_connections, [this] { changed(); });
+    }
+}
+
+void MediaPlayer::release()
+{
+    m_listener = nullptr;
+    m_initialised = nullptr;
+    if (!m_player) {
+        return;
+    }
+    QObject::disconnect(m_player, nullptr, m_connections, nullptr);
+    QObject::disconnect(m_audio, nullptr, m_connections, nullptr);
+    if (m_sink) {
+        QObject::disconnect(m_sink, nullptr, m_connections, nullptr);
+    }
+    m_connections->deleteLater();
+    m_connections = nullptr;
+    m_player->stop();
+    m_player->setVideoSink(nullptr);
+    m_player->deleteLater();
+    m_player = nullptr;
+    m_audio = nullptr;
+}
+
+} // namespace lumbrel::plugins

@@ -1,0 +1,225 @@
+// Runs the real lumbrel_desktop from a folder laid out as it is installed
+// (the program, and the application library in data/app.so) and watches the
+// X server while it starts, shows its window and is closed.
+#include "x_display.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int startLimitMs = 30000;
+
+struct Outcome
+{
+    bool finished = false;
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QByteArray out;
+    QByteArray err;
+    int windowsMapped = 0;
+};
+
+} // namespace
+
+class HostStartTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startFailureEndsWithOneLineAndNoWindow_data();
+    void startFailureEndsWithOneLineAndNoWindow();
+    void windowAppearsAfterFirstFrameAndClosesWithZero_data();
+    void windowAppearsAfterFirstFrameAndClosesWithZero();
+
+private:
+    // A fresh folder with the program and, when appLibrary names one of the
+    // test libraries (or raw bytes are given), data/app.so.
+    QString layOut(QTemporaryDir& folder, const QString& appLibrary);
+    void start(QProcess& process, const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& environment);
+    Outcome finish(QProcess& process, XDisplay& display);
+
+    QTemporaryDir m_scratch;
+};
+
+void HostStartTest::initTestCase()
+{
+    QVERIFY2(QFile::exists(QStringLiteral(LUMBREL_DESKTOP)), LUMBREL_DESKTOP);
+    QVERIFY(m_scratch.isValid());
+}
+
+QString HostStartTest::layOut(QTemporaryDir& folder, const QString& appLibrary)
+{
+    const QDir root(folder.path());
+    const QString program = root.filePath(QStringLiteral("lumbrel_desktop"));
+    // A copy, not a link: the program finds "data" beside its own file.
+    if (!QFile::copy(QStringLiteral(LUMBREL_DESKTOP), program)) {
+        return {};
+    }
+    root.mkpath(QStringLiteral("data"));
+    const QString target = root.filePath(QStringLiteral("data/app.so"));
+    if (appLibrary == QLatin1String("not-a-library")) {
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write("this is not a shared library\n") < 0) {
+            return {};
+        }
+    } else if (appLibrary == QLatin1String("test-app")) {
+        QFile::copy(QStringLiteral(TEST_APP_LIBRARY), target);
+    } else if (appLibrary == QLatin1String("without-entry")) {
+        QFile::copy(QStringLiteral(TEST_APP_WITHOUT_ENTRY_LIBRARY), target);
+    }
+    return program;
+}
+
+void HostStartTest::start(QProcess& process, const QString& program, const QStringList& arguments,
+                          const QProcessEnvironment& environment)
+{
+    process.setProcessEnvironment(environment);
+    // Started from elsewhere, so that nothing depends on the current folder.
+    process.setWorkingDirectory(m_scratch.path());
+    process.start(program, arguments);
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+}
+
+Outcome HostStartTest::finish(QProcess& process, XDisplay& display)
+{
+    Outcome outcome;
+    QDeadlineTimer deadline(startLimitMs);
+    while (!deadline.hasExpired() && !process.waitForFinished(20)) {
+        outcome.windowsMapped += display.takeMappedWindows().size();
+    }
+    outcome.windowsMapped += display.takeMappedWindows().size();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return outcome;
+    }
+    outcome.finished = true;
+    outcome.exitCode = process.exitCode();
+    outcome.exitStatus = process.exitStatus();
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    return outcome;
+}
+
+void HostStartTest::startFailureEndsWithOneLineAndNoWindow_data()
+{
+    QTest::addColumn<QString>("appLibrary");
+    QTest::addColumn<QByteArray>("appMode");
+    QTest::addColumn<bool>("withDisplay");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no app.so") << QString() << QByteArray() << true
+                               << QStringLiteral("cannot load data/app.so: no such file");
+    QTest::newRow("app.so is not a library") << QStringLiteral("not-a-library") << QByteArray() << true
+                                             << QStringLiteral("cannot load data/app.so: ");
+    QTest::newRow("no entry") << QStringLiteral("without-entry") << QByteArray() << true
+                              << QStringLiteral("cannot start data/app.so: it has no entry lumbrel_app_main");
+    QTest::newRow("entry fails") << QStringLiteral("test-app") << QByteArrayLiteral("fail") << true
+                                 << QStringLiteral("cannot start data/app.so: its entry failed with code 3");
+    QTest::newRow("view with errors") << QStringLiteral("test-app") << QByteArrayLiteral("broken-qml") << true
+                                      << QStringLiteral("Broken.qml:3:1: NoSuchItem is not a type");
+    QTest::newRow("no root item") << QStringLiteral("test-app") << QByteArrayLiteral("no-root") << true
+                                  << QStringLiteral("cannot start data/app.so: its entry set no root item");
+    QTest::newRow("no display") << QStringLiteral("test-app") << QByteArray() << false
+                                << QStringLiteral("cannot start the UI engine: ");
+}
+
+void HostStartTest::startFailureEndsWithOneLineAndNoWindow()
+{
+    QFETCH(QString, appLibrary);
+    QFETCH(QByteArray, appMode);
+    QFETCH(bool, withDisplay);
+    QFETCH(QString, reason);
+
+    QTemporaryDir folder;
+    const QString program = layOut(folder, appLibrary);
+    QVERIFY(!program.isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMBREL_TEST_APP"), QString::fromLatin1(appMode));
+    if (!withDisplay) {
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
+
+    XDisplay display;
+    QVERIFY(display.isOpen());
+    display.takeMappedWindows();
+    QProcess process;
+    start(process, program, {}, environment);
+    const Outcome outcome = finish(process, display);
+
+    QVERIFY2(outcome.finished, "the program did not end");
+    QCOMPARE(outcome.exitStatus, QProcess::NormalExit);
+    QCOMPARE(outcome.exitCode, 1);
+    const QString err = QString::fromUtf8(outcome.err);
+    QVERIFY2(err.endsWith(QLatin1Char('\n')) && err.count(QLatin1Char('\n')) == 1, qPrintable(err));
+    QVERIFY2(err.startsWith(QLatin1String("lumbrel_desktop: ")), qPrintable(err));
+    QVERIFY2(err.contains(reason), qPrintable(err));
+    QCOMPARE(outcome.windowsMapped, 0);
+}
+
+void HostStartTest::windowAppearsAfterFirstFrameAndClosesWithZero_data()
+{
+    QTest::addColumn<QString>("scaleFactor");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("100 %") << QStringLiteral("1") << QRect(10, 10, 1280, 720);
+    QTest::newRow("150 %") << QStringLiteral("1.5") << QRect(15, 15, 1920, 1080);
+}
+
+void HostStartTest::windowAppearsAfterFirstFrameAndClosesWithZero()
+{
+    QFETCH(QString, scaleFactor);
+    QFETCH(QRect, geometry);
+
+    QTemporaryDir folder;
+    const QString program = layOut(folder, QStringLiteral("test-app"));
+    QVERIFY(!program.isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor);
+    environment.remove(QStringLiteral("LUMBREL_TEST_APP"));
+
+    XDisplay display;
+    QVERIFY(display.isOpen());
+    display.takeMappedWindows();
+    QProcess process;
+    start(process, program, {QStringLiteral("alpha"), QStringLiteral("two words")}, environment);
+
+    XWindowId window = 0;
+    QDeadlineTimer deadline(startLimitMs);
+    while (window == 0 && !deadline.hasExpired() && !process.waitForFinished(20)) {
+        for (XWindowId mapped : display.takeMappedWindows()) {
+            if (display.processOf(mapped) == process.processId()) {
+                window = mapped;
+            }
+        }
+    }
+    QVERIFY2(window != 0, process.readAllStandardError().constData());
+
+    QCOMPARE(display.titleOf(window), QStringLiteral("Lumbrel"));
+    QVERIFY(display.isViewable(window));
+    QCOMPARE(display.geometryOf(window), geometry);
+
+    display.requestClose(window);
+    const Outcome outcome = finish(process, display);
+    QVERIFY2(outcome.finished, "closing the window did not end the program");
+    QCOMPARE(outcome.exitStatus, QProcess::NormalExit);
+    QCOMPARE(outcome.exitCode, 0);
+
+    const QStringList lines = QString::fromUtf8(outcome.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.contains(QStringLiteral("arguments: alpha|two words")));
+    QVERIFY(lines.contains(QStringLiteral("shown after a frame: yes")));
+    QVERIFY(lines.contains(
+        QStringLiteral("published: lumbrel.plugin.file_selector lumbrel.plugin.url_launcher lumbrel.plugin.video_player")));
+    QVERIFY(lines.contains(QStringLiteral("reachable: file_selector url_launcher video_player")));
+}
+
+QTEST_GUILESS_MAIN(HostStartTest)
+#include "host_start_test.moc"

@@ -1,0 +1,84 @@
+// A small application library for the host's tests. LUMBREL_TEST_APP picks
+// how its entry behaves: "ok" (default), "fail", "broken-qml", "no-root".
+// In "ok" mode it reports on standard output what the tests check: the entry
+// arguments, whether a frame was drawn before the window appeared, and the
+// plug-ins it finds.
+#include "lumbrel_plugins/file_selector.h"
+#include "lumbrel_plugins/plugin_lookup.h"
+#include "lumbrel_plugins/url_launcher.h"
+#include "lumbrel_plugins/video_player.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<bool> frameDrawn{false};
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString publishedPlugins(const QQmlEngine* engine)
+{
+    QStringList found;
+    for (const QByteArray& name : engine->dynamicPropertyNames()) {
+        found.append(QString::fromLatin1(name));
+    }
+    return found.join(QLatin1Char(' '));
+}
+
+QString reachablePlugins(const QQmlEngine* engine)
+{
+    using lumbrel::plugins::findPlugin;
+    QStringList found;
+    if (findPlugin<FileSelectorInterface>(engine)) {
+        found.append(QStringLiteral("file_selector"));
+    }
+    if (findPlugin<UrlLauncherInterface>(engine)) {
+        found.append(QStringLiteral("url_launcher"));
+    }
+    if (findPlugin<VideoPlayerInterface>(engine)) {
+        found.append(QStringLiteral("video_player"));
+    }
+    return found.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
+{
+    const QByteArray mode = qgetenv("LUMBREL_TEST_APP");
+    if (mode == "fail") {
+        return 3;
+    }
+    if (mode == "no-root") {
+        return 0;
+    }
+    if (mode == "broken-qml") {
+        view->setSource(QUrl(QStringLiteral("qrc:/test_app/Broken.qml")));
+        return 0;
+    }
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    say(QStringLiteral("arguments: ") + arguments.join(QLatin1Char('|')));
+
+    QObject::connect(view, &QQuickWindow::afterRendering, view, [] { frameDrawn = true; }, Qt::DirectConnection);
+    QObject::connect(view, &QWindow::visibleChanged, view, [view](bool visible) {
+        if (!visible) {
+            return;
+        }
+        say(QStringLiteral("shown after a frame: ") + (frameDrawn ? QStringLiteral("yes") : QStringLiteral("no")));
+        say(QStringLiteral("published: ") + publishedPlugins(view->engine()));
+        say(QStringLiteral("reachable: ") + reachablePlugins(view->engine()));
+    });
+    view->setSource(QUrl(QStringLiteral("qrc:/test_app/Root.qml")));
+    return 0;
+}
