@@ -147,10 +147,16 @@ void App::upload(httplib::Server &s, const std::string &pattern, UploadHandler h
 void App::install(httplib::Server &s)
 {
     installAuth(s);
+    installPosts(s);
+    installPeople(s);
+    installMessages(s);
+    installVideos(s);
+    installLegal(s);
+    installMedia(s);
 
     s.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty() || res.content_length_ > 0)
+        if (!res.body.empty() || res.content_length_ > 0 || res.status == 416)
             return httplib::Server::HandlerResponse::Unhandled;
         if (res.status == 404)
             sendError(res, 404, "Not found.", "not_found");

@@ -74,14 +74,22 @@ public:
     std::optional<User> userForToken(Db &db, std::string_view token);
     Json userJson(const User &u) const;
 
-private:
     void get(httplib::Server &s, const std::string &pattern, Handler h);
     void post(httplib::Server &s, const std::string &pattern, Handler h);
     void upload(httplib::Server &s, const std::string &pattern, UploadHandler h);
+
+private:
     void run(const httplib::Request &req, httplib::Response &res,
              const std::function<void(Call &)> &body);
 
     void installAuth(httplib::Server &s);
+    void installPosts(httplib::Server &s);
+    void installPeople(httplib::Server &s);
+    void installMessages(httplib::Server &s);
+    void installVideos(httplib::Server &s);
+    void installLegal(httplib::Server &s);
+    void installMedia(httplib::Server &s);
+    void seedContent(Db &db, int64_t base);
 
     Json grant(Call &c, int64_t userId);
 

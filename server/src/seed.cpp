@@ -19,6 +19,7 @@ const std::vector<DemoMember> kDemoMembers = {
     {"diya", "Diya Patel", "Textiles, block prints and colour. Ahmedabad."},
     {"neel", "Neel Banerjee", "Kolkata trams and old bookshops."},
     {"tara", "Tara Joseph", "Marine biology student. Tide pools and turtles."},
+    {"kiran", "Kiran Kumar", "New here. Say hi!"},
 };
 
 const std::vector<std::string> kAshaBackupCodes = {
@@ -62,6 +63,7 @@ void App::seed(const std::string &name)
             .bind(asha->id, backupCodeHash(asha->id, normalizeCode(code)))
             .run();
     }
+    seedContent(*db, base);
     db->prep("INSERT INTO meta (key, value) VALUES ('seed.demo', ?)").bind(std::to_string(base)).run();
     tx.commit();
 }

@@ -22,6 +22,8 @@ namespace lumbrel::test {
 
 namespace fs = std::filesystem;
 
+fs::path ServerProcess::mediaDir() { return LUMBREL_TEST_MEDIA_DIR; }
+
 ServerProcess::ServerProcess(std::vector<std::string> extraArgs, fs::path reuseDir)
 {
     if (!reuseDir.empty()) {

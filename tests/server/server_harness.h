@@ -36,7 +36,9 @@ public:
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::filesystem::path &dir() const { return dir_; }
     std::filesystem::path dbPath() const { return dir_ / "lumbrel.db"; }
-    std::filesystem::path mediaDir() const { return dir_ / "media"; }
+    // Shared by every test server of the build, so the demo pictures and videos
+    // are made once; uploads land there too, under random names.
+    static std::filesystem::path mediaDir();
 
     Reply get(const std::string &path, const std::string &token = {},
               const httplib::Headers &extra = {}) const;

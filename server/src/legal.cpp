@@ -1,0 +1,189 @@
+// Rules acceptance, reports and the legal documents.
+#include "social.h"
+
+namespace lumbrel {
+
+namespace {
+
+const std::vector<std::string> kPlatformPoints = {
+    "Be respectful. No harassment, hate speech, threats or bullying.",
+    "Share only what you have the right to share, and respect other people's privacy.",
+    "No sexual content involving minors, no violent extremism, no illegal goods or services.",
+    "Do not impersonate others or mislead people about who you are.",
+    "Label content made or changed with AI.",
+    "We act on reports and may remove content or accounts that break these rules.",
+};
+const std::vector<std::string> kSocialPoints = {
+    "Post only photos and videos you took or have permission to share.",
+    "Ask before you tag people, and respect it when someone asks you to remove a post.",
+    "No spam, fake engagement or misleading links.",
+    "Stories disappear after 24 hours, but people can still take screenshots: share with care.",
+};
+const std::vector<std::pair<std::string, std::string>> kReasons = {
+    {"spam", "Spam or misleading"},
+    {"harassment", "Harassment or bullying"},
+    {"hate", "Hate speech or symbols"},
+    {"violence", "Violence or dangerous acts"},
+    {"nudity", "Nudity or sexual content"},
+    {"false_info", "False information"},
+    {"ip", "Intellectual property violation"},
+    {"self_harm", "Suicide or self-harm"},
+    {"other", "Something else"},
+};
+const std::vector<std::pair<std::string, std::string>> kDocuments = {
+    {"guidelines", "Community Guidelines"},
+    {"terms", "Terms & Conditions"},
+    {"privacy", "Privacy Policy"},
+    {"grievance", "Grievance Officer"},
+};
+
+// How a rule set stands for a member: accepted, or why it is asked.
+std::pair<bool, std::string> ruleState(Db &db, int64_t user, const char *kind, int version)
+{
+    auto st = db.prep("SELECT version, accepted_at FROM rules_acceptances WHERE user_id = ? AND kind = ?");
+    st.bind(user, kind);
+    if (!st.step())
+        return {false, "new"};
+    if (st.i64(0) < version)
+        return {false, "changed"};
+    if (st.i64(1) <= nowUnix() - kRulesReminderSeconds)
+        return {false, "reminder"};
+    return {true, ""};
+}
+
+std::string htmlEscape(const std::string &s)
+{
+    std::string out;
+    for (char ch : s) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out.push_back(ch);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string htmlPage(const std::string &title, const std::string &bodyHtml)
+{
+    return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+           htmlEscape(title) +
+           " · Lumbrel</title><style>body{font-family:sans-serif;max-width:680px;margin:2em auto;padding:0 1em;"
+           "background:#0d0b1a;color:#eee}a{color:#ff3dcb}img,video{max-width:100%;border-radius:12px}</style>"
+           "</head><body>" +
+           bodyHtml + "</body></html>";
+}
+
+std::string escapeHtml(const std::string &s) { return htmlEscape(s); }
+
+void App::installLegal(httplib::Server &s)
+{
+    get(s, "/legal/api/status", [](Call &c) {
+        const User &me = c.me();
+        auto [platformOk, platformReason] = ruleState(*c.db, me.id, "platform", kPlatformRulesVersion);
+        auto [socialOk, socialReason] = ruleState(*c.db, me.id, "social", kSocialRulesVersion);
+        Json reasons = Json::array();
+        for (const auto &[key, label] : kReasons)
+            reasons.push_back({{"key", key}, {"label", label}});
+        Json links = Json::object();
+        for (const auto &[key, title] : kDocuments)
+            links[key] = "/legal/" + key;
+        c.reply({{"platform",
+                  {{"accepted", platformOk},
+                   {"reason", platformReason},
+                   {"version", kPlatformRulesVersion},
+                   {"points", kPlatformPoints},
+                   {"accept_text", "I have read and accept the platform rules and the Terms & Conditions."},
+                   {"privacy_text", "I have read the Privacy Policy and agree to how my data is used."}}},
+                 {"social",
+                  {{"accepted", socialOk},
+                   {"reason", socialReason},
+                   {"version", kSocialRulesVersion},
+                   {"points", kSocialPoints},
+                   {"accept_text", "I will follow the rules for sharing posts, stories, videos and comments."}}},
+                 {"links", links},
+                 {"report_reasons", reasons},
+                 {"lang", c.param("lang").empty() ? "en" : c.param("lang")}});
+    });
+
+    post(s, "/legal/api/accept", [](Call &c) {
+        const User &me = c.me();
+        Json body = c.json();
+        const std::string kind = optString(body, "kind").value_or("");
+        const std::string lang = optString(body, "lang").value_or("").substr(0, 16);
+        int version = 0;
+        if (kind == "platform")
+            version = kPlatformRulesVersion;
+        else if (kind == "social")
+            version = kSocialRulesVersion;
+        else
+            fail(400, "\"kind\" must be \"platform\" or \"social\".", "bad_request");
+        c.db->prep("INSERT INTO rules_acceptances (user_id, kind, version, lang, accepted_at) VALUES (?, ?, ?, ?, ?) "
+                   "ON CONFLICT (user_id, kind) DO UPDATE SET version = excluded.version, lang = excluded.lang, "
+                   "accepted_at = excluded.accepted_at")
+            .bind(me.id, kind, version, lang, nowUnix())
+            .run();
+        c.reply({{"accepted", true}, {"kind", kind}, {"version", version}});
+    });
+
+    post(s, "/legal/api/report", [](Call &c) {
+        const User &me = c.me();
+        Json body = c.json();
+        const std::string kind = optString(body, "kind").value_or("");
+        if (kind != "post" && kind != "comment" && kind != "profile" && kind != "dm" && kind != "story" && kind != "video")
+            fail(400, "Choose what you are reporting.", "bad_request");
+        const std::string reason = optString(body, "reason").value_or("");
+        bool known = false;
+        for (const auto &r : kReasons)
+            known = known || r.first == reason;
+        if (!known)
+            fail(400, "Choose a reason for the report.", "bad_request");
+        int64_t target = 0;
+        if (body.contains("target_id") && !body["target_id"].is_null()) {
+            if (!body["target_id"].is_number_integer())
+                fail(400, "\"target_id\" must be a whole number.", "bad_request");
+            target = body["target_id"].get<int64_t>();
+        }
+        const std::string note = trim(optString(body, "note").value_or(""));
+        if (textLength(note) > 1000)
+            fail(400, "The note can be at most 1000 characters.", "bad_request");
+        const std::string owner = optString(body, "owner").value_or("").substr(0, 100);
+        const std::string src = optString(body, "src").value_or("").substr(0, 100);
+        c.db->prep("INSERT INTO reports (reporter_id, kind, target_id, src, owner, reason, note, created_at) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+            .bind(me.id, kind, target, src, owner, reason, note, nowUnix())
+            .run();
+        c.reply({{"reported", true}, {"id", c.db->lastId()}});
+    });
+
+    for (const auto &[key, title] : kDocuments) {
+        const std::string k = key, t = title;
+        s.Get("/legal/" + k, [k, t](const httplib::Request &, httplib::Response &res) {
+            std::string body = "<h1>" + escapeHtml(t) + "</h1>";
+            if (k == "grievance") {
+                body += "<p>Write to the Grievance Officer at <a href=\"mailto:grievance@lumbrel.example\">"
+                        "grievance@lumbrel.example</a>. We acknowledge complaints within 24 hours and resolve them "
+                        "within 15 days.</p>";
+            } else {
+                body += "<ul>";
+                for (const auto &p : (k == "privacy" ? std::vector<std::string>{
+                                          "We keep your account, posts and messages to run the service.",
+                                          "We never sell your data.",
+                                          "You can ask for your data or for your account to be deleted at any time."}
+                                                     : kPlatformPoints))
+                    body += "<li>" + escapeHtml(p) + "</li>";
+                body += "</ul>";
+            }
+            res.status = 200;
+            res.set_content(htmlPage(t, body), "text/html; charset=utf-8");
+        });
+    }
+}
+
+} // namespace lumbrel

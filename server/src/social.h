@@ -1,0 +1,93 @@
+// Helpers shared by the social endpoints: post cards, visibility, blocks,
+// activity entries, rules checks and streamed uploads.
+#pragma once
+
+#include "app.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace lumbrel {
+
+constexpr const char *kPostSrc = "lumbrel";
+constexpr const char *kStorySrc = "stories";
+constexpr const char *kVideoSrc = "shorts";
+constexpr int64_t kStorySeconds = 24 * 3600;
+constexpr int kFeedPageSize = 10;
+constexpr int kGridPageSize = 12;
+
+// Versions of the two rule sets; raising one asks everybody again.
+constexpr int kPlatformRulesVersion = 1;
+constexpr int kSocialRulesVersion = 1;
+constexpr int64_t kRulesReminderSeconds = 90 * 24 * 3600;
+
+int64_t pathId(const Call &c, size_t index = 1);
+// A page number from the query; absent or malformed reads as 0.
+int pageParam(const Call &c);
+// The member named in the path, or a 404.
+User pathUser(Call &c, size_t index = 1);
+// Checks the "src" tag a client echoes back; an empty tag is fine.
+void checkSrc(const Call &c, const char *expected);
+
+bool blocks(Db &db, int64_t blocker, int64_t blocked);
+bool blockedEitherWay(Db &db, int64_t a, int64_t b);
+
+// Posting needs both rule sets accepted; otherwise 403 with "accept_rules".
+void requireRules(Call &c);
+bool rulesAccepted(Db &db, int64_t userId, const char *kind, int version);
+
+// The post as the client's card record, seen by `viewer`.
+Json postCard(Db &db, int64_t viewer, int64_t postId);
+// The post if `viewer` may open it, else a 404.
+Json visiblePostCard(Call &c, int64_t postId);
+Json cardsFrom(Db &db, int64_t viewer, Stmt &idsQuery, int limit, bool &hasMore);
+
+// Records an activity entry for `recipient`; nothing for one's own actions.
+void notify(Db &db, int64_t recipient, int64_t actor, const char *kind,
+            std::optional<int64_t> postId = std::nullopt, const std::string &text = {},
+            const std::string &sub = {});
+// Names after "@" in a text, lower-cased, each once.
+std::vector<std::string> mentions(const std::string &text);
+// "#a, b #c" → {"a", "b", "c"}.
+std::vector<std::string> splitTags(const std::string &text);
+
+struct StoredFile {
+    std::string field;
+    std::string url;  // "/media/..." path the client makes absolute
+    std::string disk; // file on disk
+    bool video = false;
+};
+struct UploadForm {
+    std::map<std::string, std::string> fields;
+    std::vector<StoredFile> files;
+    void discard(); // removes the stored files again
+};
+// Streams a multipart body to disk under media/<folder>. Refuses a body past
+// the size limit with 413, unknown file types with 400.
+UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader,
+                         const std::set<std::string> &fileFields, size_t maxFiles,
+                         bool videos, const std::string &folder);
+
+std::string mediaUrl(const std::string &relative);
+// Disk path of a "/media/..." address under the media folder; empty when the
+// address is not one of ours.
+std::string mediaDiskPath(const Config &cfg, const std::string &url);
+void removeMediaFile(const Config &cfg, const std::string &url);
+
+// Rings of the stories bar for `me`: own ring first, then unseen, newest first.
+Json storyRings(Db &db, int64_t me);
+Json commentJson(Stmt &st); // columns: id, username, display, text, created_at
+
+// Counts characters, not bytes, of UTF-8 text.
+size_t textLength(const std::string &s);
+
+std::string htmlPage(const std::string &title, const std::string &bodyHtml);
+std::string escapeHtml(const std::string &s);
+
+// Runs a program with a fixed argument vector (no shell); true on exit code 0.
+bool runProgram(const std::vector<std::string> &argv);
+// First frame of a video as a JPEG picture.
+bool makeVideoThumb(const std::string &video, const std::string &jpeg);
+
+} // namespace lumbrel

@@ -1,0 +1,460 @@
+#include "social.h"
+
+#include "crypto.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+
+namespace lumbrel {
+
+namespace fs = std::filesystem;
+
+int64_t pathId(const Call &c, size_t index)
+{
+    const std::string s = c.req.matches[index];
+    if (s.empty() || s.size() > 18)
+        fail(404, "Not found.", "not_found");
+    return std::stoll(s);
+}
+
+int pageParam(const Call &c)
+{
+    const std::string s = c.param("page");
+    if (s.empty() || s.size() > 6 || !std::all_of(s.begin(), s.end(), ::isdigit))
+        return 0;
+    return std::stoi(s);
+}
+
+User pathUser(Call &c, size_t index)
+{
+    auto u = loadUserByName(*c.db, std::string(c.req.matches[index]));
+    if (!u)
+        fail(404, "There is no member with that name.", "no_user");
+    return *u;
+}
+
+void checkSrc(const Call &c, const char *expected)
+{
+    const std::string src = c.param("src");
+    if (!src.empty() && src != expected && src != "root")
+        fail(404, "Not found.", "not_found");
+}
+
+bool blocks(Db &db, int64_t blocker, int64_t blocked)
+{
+    auto st = db.prep("SELECT 1 FROM blocks WHERE blocker_id = ? AND blocked_id = ?");
+    st.bind(blocker, blocked);
+    return st.step();
+}
+
+bool blockedEitherWay(Db &db, int64_t a, int64_t b) { return blocks(db, a, b) || blocks(db, b, a); }
+
+bool rulesAccepted(Db &db, int64_t userId, const char *kind, int version)
+{
+    auto st = db.prep("SELECT 1 FROM rules_acceptances WHERE user_id = ? AND kind = ? "
+                      "AND version >= ? AND accepted_at > ?");
+    st.bind(userId, kind, version, nowUnix() - kRulesReminderSeconds);
+    return st.step();
+}
+
+void requireRules(Call &c)
+{
+    const User &me = c.me();
+    if (!rulesAccepted(*c.db, me.id, "platform", kPlatformRulesVersion) ||
+        !rulesAccepted(*c.db, me.id, "social", kSocialRulesVersion))
+        fail(403, "Please accept the community rules before you post.", "accept_rules");
+}
+
+Json postCard(Db &db, int64_t viewer, int64_t postId)
+{
+    auto st = db.prep(
+        "SELECT p.id, u.username, u.display, u.avatar, p.caption, p.kind, p.embed, p.thumb, p.location, "
+        "p.visibility, p.ai_made, p.created_at, "
+        "(SELECT COUNT(*) FROM likes l WHERE l.post_id = p.id), "
+        "(SELECT COUNT(*) FROM comments c WHERE c.post_id = p.id), "
+        "EXISTS (SELECT 1 FROM likes l WHERE l.post_id = p.id AND l.user_id = ?), "
+        "EXISTS (SELECT 1 FROM saves s WHERE s.post_id = p.id AND s.user_id = ?) "
+        "FROM posts p JOIN users u ON u.id = p.user_id WHERE p.id = ?");
+    st.bind(viewer, viewer, postId);
+    if (!st.step())
+        return nullptr;
+    Json media = Json::array(), tags = Json::array();
+    {
+        auto m = db.prep("SELECT url FROM post_media WHERE post_id = ? ORDER BY position");
+        m.bind(postId);
+        while (m.step())
+            media.push_back(m.text(0));
+    }
+    {
+        auto t = db.prep("SELECT tag FROM post_tags WHERE post_id = ? ORDER BY rowid");
+        t.bind(postId);
+        while (t.step())
+            tags.push_back(t.text(0));
+    }
+    const std::string display = st.text(2);
+    return {{"id", st.i64(0)},
+            {"src", kPostSrc},
+            {"owner", st.text(1)},
+            {"name", display.empty() ? st.text(1) : display},
+            {"avatar", st.text(3)},
+            {"caption", st.text(4)},
+            {"kind", st.text(5)},
+            {"embed", st.text(6)},
+            {"thumb", st.text(7)},
+            {"location", st.text(8)},
+            {"visibility", st.text(9)},
+            {"ai_made", st.i64(10) != 0},
+            {"created_at", isoTime(st.i64(11))},
+            {"likes", st.i64(12)},
+            {"comments", st.i64(13)},
+            {"liked", st.i64(14) != 0},
+            {"saved", st.i64(15) != 0},
+            {"media", media},
+            {"tags", tags}};
+}
+
+Json visiblePostCard(Call &c, int64_t postId)
+{
+    const User &me = c.me();
+    auto st = c.db->prep("SELECT user_id FROM posts WHERE id = ?");
+    st.bind(postId);
+    if (!st.step() || blocks(*c.db, st.i64(0), me.id))
+        fail(404, "This post is not available.", "not_found");
+    return postCard(*c.db, me.id, postId);
+}
+
+Json cardsFrom(Db &db, int64_t viewer, Stmt &idsQuery, int limit, bool &hasMore)
+{
+    std::vector<int64_t> ids;
+    while (idsQuery.step())
+        ids.push_back(idsQuery.i64(0));
+    hasMore = int(ids.size()) > limit;
+    if (hasMore)
+        ids.resize(size_t(limit));
+    Json out = Json::array();
+    for (auto id : ids) {
+        Json card = postCard(db, viewer, id);
+        if (!card.is_null())
+            out.push_back(std::move(card));
+    }
+    return out;
+}
+
+void notify(Db &db, int64_t recipient, int64_t actor, const char *kind, std::optional<int64_t> postId,
+            const std::string &text, const std::string &sub)
+{
+    if (recipient == actor || blockedEitherWay(db, recipient, actor))
+        return;
+    db.prep("INSERT INTO activity (user_id, actor_id, kind, post_id, text, sub, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .bind(recipient, actor, kind, postId, text, sub, nowUnix())
+        .run();
+}
+
+std::vector<std::string> mentions(const std::string &text)
+{
+    static const std::regex re("@([A-Za-z0-9._]{1,40})");
+    std::vector<std::string> out;
+    for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) {
+        std::string name = (*it)[1];
+        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        if (std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    }
+    return out;
+}
+
+std::vector<std::string> splitTags(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    auto flush = [&] {
+        while (!cur.empty() && (cur.front() == '#' || cur.front() == '@'))
+            cur.erase(cur.begin());
+        if (!cur.empty() && cur.size() <= 60 && out.size() < 30 &&
+            std::find(out.begin(), out.end(), cur) == out.end())
+            out.push_back(cur);
+        cur.clear();
+    };
+    for (unsigned char ch : text) {
+        if (std::isspace(ch) || ch == ',' || ch == ';')
+            flush();
+        else if (ch == '#' && !cur.empty())
+            flush(), cur.push_back('#');
+        else
+            cur.push_back(char(std::tolower(ch)));
+    }
+    flush();
+    return out;
+}
+
+std::string mediaUrl(const std::string &relative) { return "/media/" + relative; }
+
+namespace {
+
+const std::set<std::string> kImageExt = {"jpg", "jpeg", "png", "webp", "gif"};
+const std::set<std::string> kVideoExt = {"mp4", "webm", "mov", "m4v"};
+constexpr size_t kMaxField = 64 * 1024;
+
+std::string extensionOf(const std::string &name)
+{
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string ext = name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    return ext;
+}
+
+// The first bytes must match the type the name claims.
+bool contentMatches(const std::string &head, const std::string &ext)
+{
+    auto at = [&](size_t off, std::string_view magic) {
+        return head.size() >= off + magic.size() && head.compare(off, magic.size(), magic) == 0;
+    };
+    if (ext == "jpg" || ext == "jpeg")
+        return at(0, "\xFF\xD8\xFF");
+    if (ext == "png")
+        return at(0, "\x89PNG");
+    if (ext == "gif")
+        return at(0, "GIF8");
+    if (ext == "webp")
+        return at(0, "RIFF") && at(8, "WEBP");
+    if (ext == "webm")
+        return at(0, "\x1A\x45\xDF\xA3");
+    return at(4, "ftyp"); // mp4, mov, m4v
+}
+
+struct Part {
+    std::string field;
+    std::string ext;
+    std::string head;
+    std::string tmp;
+    int fd = -1;
+    bool isFile = false;
+};
+
+} // namespace
+
+void UploadForm::discard()
+{
+    std::error_code ec;
+    for (const auto &f : files)
+        fs::remove(f.disk, ec);
+    files.clear();
+}
+
+UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const std::set<std::string> &fileFields,
+                         size_t maxFiles, bool videos, const std::string &folder)
+{
+    const uint64_t limit = c.app.config().maxUploadBytes;
+    if (c.req.has_header("Content-Length")) {
+        const std::string len = c.req.get_header_value("Content-Length");
+        if (len.size() > 19 || std::strtoull(len.c_str(), nullptr, 10) > limit) {
+            c.res.set_header("Connection", "close");
+            fail(413, "That file is too large.", "too_large");
+        }
+    }
+    if (!c.req.is_multipart_form_data())
+        fail(400, "Send the form as multipart/form-data.", "bad_request");
+
+    const fs::path dir = fs::path(c.app.config().mediaDir) / folder;
+    fs::create_directories(dir);
+
+    UploadForm form;
+    std::vector<Part> parts;
+    std::string problem;
+    int problemStatus = 400;
+    uint64_t total = 0;
+
+    auto closeCurrent = [&] {
+        if (!parts.empty() && parts.back().fd >= 0) {
+            ::close(parts.back().fd);
+            parts.back().fd = -1;
+        }
+    };
+
+    bool ok = reader(
+        [&](const httplib::MultipartFormData &h) {
+            closeCurrent();
+            Part p;
+            p.field = h.name;
+            if (!h.filename.empty()) {
+                p.isFile = true;
+                p.ext = extensionOf(h.filename);
+                size_t count = 0;
+                for (const auto &q : parts)
+                    count += q.isFile ? 1 : 0;
+                if (!fileFields.count(h.name)) {
+                    problem = "Unexpected file field \"" + h.name + "\".";
+                    return false;
+                }
+                if (count >= maxFiles) {
+                    problem = "Too many files: at most " + std::to_string(maxFiles) + ".";
+                    return false;
+                }
+                if (!kImageExt.count(p.ext) && !(videos && kVideoExt.count(p.ext))) {
+                    problem = videos ? "Only photos (jpg, png, webp, gif) and videos (mp4, webm, mov, m4v) can be shared."
+                                     : "Only photos (jpg, png, webp, gif) can be used here.";
+                    return false;
+                }
+                p.tmp = (dir / (".part-" + randomToken().substr(0, 16))).string();
+                p.fd = ::open(p.tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (p.fd < 0) {
+                    problem = "The server could not store the file.";
+                    problemStatus = 500;
+                    return false;
+                }
+            }
+            parts.push_back(std::move(p));
+            return true;
+        },
+        [&](const char *data, size_t len) {
+            if (parts.empty())
+                return true;
+            Part &p = parts.back();
+            total += len;
+            if (total > limit) {
+                problem = "That file is too large.";
+                problemStatus = 413;
+                return false;
+            }
+            if (!p.isFile) {
+                if (form.fields[p.field].size() + len > kMaxField) {
+                    problem = "The field \"" + p.field + "\" is too long.";
+                    return false;
+                }
+                form.fields[p.field].append(data, len);
+                return true;
+            }
+            if (p.head.size() < 16)
+                p.head.append(data, std::min(len, 16 - p.head.size()));
+            while (len > 0) {
+                ssize_t n = ::write(p.fd, data, len);
+                if (n <= 0) {
+                    problem = "The server could not store the file.";
+                    problemStatus = 500;
+                    return false;
+                }
+                data += n;
+                len -= size_t(n);
+            }
+            return true;
+        });
+    closeCurrent();
+
+    std::error_code ec;
+    if (!ok || !problem.empty()) {
+        for (const auto &p : parts)
+            if (!p.tmp.empty())
+                fs::remove(p.tmp, ec);
+        if (problemStatus == 413)
+            c.res.set_header("Connection", "close");
+        fail(problem.empty() ? 400 : problemStatus, problem.empty() ? "The upload was cut short." : problem,
+             problemStatus == 413 ? "too_large" : "bad_upload");
+    }
+    for (const auto &p : parts) {
+        if (!p.isFile)
+            continue;
+        if (!contentMatches(p.head, p.ext)) {
+            problem = "That file is not the photo or video its name says.";
+            continue;
+        }
+        const std::string name = randomToken().substr(0, 22) + "." + p.ext;
+        const fs::path final = dir / name;
+        fs::rename(p.tmp, final, ec);
+        if (ec) {
+            problem = "The server could not store the file.";
+            continue;
+        }
+        form.files.push_back({p.field, mediaUrl(folder + "/" + name), final.string(), kVideoExt.count(p.ext) > 0});
+    }
+    if (!problem.empty()) {
+        for (const auto &p : parts)
+            if (!p.tmp.empty())
+                fs::remove(p.tmp, ec);
+        form.discard();
+        fail(400, problem, "bad_upload");
+    }
+    return form;
+}
+
+} // namespace lumbrel
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace lumbrel {
+
+std::string mediaDiskPath(const Config &cfg, const std::string &url)
+{
+    const std::string prefix = "/media/";
+    if (url.rfind(prefix, 0) != 0 || url.find("..") != std::string::npos)
+        return {};
+    return (fs::path(cfg.mediaDir) / url.substr(prefix.size())).string();
+}
+
+void removeMediaFile(const Config &cfg, const std::string &url)
+{
+    const std::string disk = mediaDiskPath(cfg, url);
+    if (disk.empty())
+        return;
+    std::error_code ec;
+    fs::remove(disk, ec);
+}
+
+Json commentJson(Stmt &st)
+{
+    const std::string display = st.text(2);
+    return {{"id", st.i64(0)},
+            {"owner", st.text(1)},
+            {"name", display.empty() ? st.text(1) : display},
+            {"text", st.text(3)},
+            {"created_at", isoTime(st.i64(4))}};
+}
+
+size_t textLength(const std::string &s)
+{
+    size_t n = 0;
+    for (unsigned char ch : s)
+        n += (ch & 0xC0) != 0x80;
+    return n;
+}
+
+bool runProgram(const std::vector<std::string> &argv)
+{
+    std::vector<char *> args;
+    for (const auto &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool makeVideoThumb(const std::string &video, const std::string &jpeg)
+{
+    return runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", video, "-frames:v", "1",
+                       "-vf", "scale=720:-2", "-q:v", "4", jpeg});
+}
+
+} // namespace lumbrel
