@@ -1,0 +1,152 @@
+#include "i18n.h"
+#include "store/key_value_store.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QHash<QString, QHash<QString, QString>>& catalog()
+{
+    static QHash<QString, QHash<QString, QString>> instance;
+    return instance;
+}
+
+QString textOf(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Double: return value.toVariant().toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default: return {};
+    }
+}
+
+QHash<QString, QHash<QString, QString>> readCatalog(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const auto doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isObject())
+        return {};
+    QHash<QString, QHash<QString, QString>> result;
+    const auto top = doc.object();
+    for (auto lang = top.begin(); lang != top.end(); ++lang) {
+        if (!lang.value().isObject())
+            return {};
+        auto& texts = result[lang.key()];
+        const auto entries = lang.value().toObject();
+        for (auto entry = entries.begin(); entry != entries.end(); ++entry)
+            texts.insert(entry.key(), textOf(entry.value()));
+    }
+    return result;
+}
+
+const QList<QPair<QString, QString>>& languages()
+{
+    static const QList<QPair<QString, QString>> list{
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("hi"), QStringLiteral("हिंदी")},
+        {QStringLiteral("mr"), QStringLiteral("मराठी")},
+        {QStringLiteral("bn"), QStringLiteral("বাংলা")},
+        {QStringLiteral("te"), QStringLiteral("తెలుగు")},
+        {QStringLiteral("ta"), QStringLiteral("தமிழ்")},
+        {QStringLiteral("gu"), QStringLiteral("ગુજરાતી")},
+        {QStringLiteral("kn"), QStringLiteral("ಕನ್ನಡ")},
+        {QStringLiteral("ml"), QStringLiteral("മലയാളം")},
+        {QStringLiteral("pa"), QStringLiteral("ਪੰਜਾਬੀ")},
+        {QStringLiteral("or"), QStringLiteral("ଓଡ଼ିଆ")},
+        {QStringLiteral("as"), QStringLiteral("অসমীয়া")},
+        {QStringLiteral("ne"), QStringLiteral("नेपाली")},
+        {QStringLiteral("sa"), QStringLiteral("संस्कृतम्")},
+        {QStringLiteral("mai"), QStringLiteral("मैथिली")},
+        {QStringLiteral("kok"), QStringLiteral("कोंकणी")},
+        {QStringLiteral("doi"), QStringLiteral("डोगरी")},
+    };
+    return list;
+}
+
+const QString appLangKey = QStringLiteral("app_lang");
+
+} // namespace
+
+const QStringList& AppLang::codes()
+{
+    static const QStringList list = [] {
+        QStringList codes;
+        for (const auto& [code, name] : languages())
+            codes << code;
+        return codes;
+    }();
+    return list;
+}
+
+QString AppLang::nativeName(const QString& code)
+{
+    for (const auto& [c, name] : languages())
+        if (c == code)
+            return name;
+    return {};
+}
+
+bool AppLang::isSupported(const QString& code)
+{
+    return codes().contains(code);
+}
+
+void AppLang::set(const QString& code)
+{
+    if (code == m_code || !isSupported(code))
+        return;
+    m_code = code;
+    Q_EMIT changed();
+}
+
+AppLang* appLang()
+{
+    static AppLang instance;
+    return &instance;
+}
+
+void initI18n(KeyValueStore& store, const QString& catalogPath)
+{
+    catalog() = readCatalog(catalogPath);
+    try {
+        if (const auto code = store.text(appLangKey); code && AppLang::isSupported(*code))
+            appLang()->set(*code);
+    } catch (const StoreError&) {
+    }
+}
+
+QString t(const QString& text)
+{
+    const QString lang = appLang()->code();
+    if (lang == QLatin1String("en") || text.isEmpty())
+        return text;
+    const auto texts = catalog().constFind(lang);
+    if (texts == catalog().constEnd())
+        return text;
+    return texts->value(text, text);
+}
+
+void setLang(KeyValueStore& store, const QString& code)
+{
+    const QString chosen = AppLang::isSupported(code) ? code : QStringLiteral("en");
+    appLang()->set(chosen);
+    try {
+        store.setValue(appLangKey, chosen);
+    } catch (const StoreError&) {
+    }
+}
+
+QString CatalogueTranslator::translate(const char*, const char* sourceText, const char*, int) const
+{
+    return t(QString::fromUtf8(sourceText));
+}

@@ -1,0 +1,47 @@
+#include "i18n/i18n.h"
+#include "root.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(LumbrelPlugin)
+
+namespace {
+
+void prepareApplication(QQmlEngine* engine)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("QUOVAN"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lumbrel"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+
+    auto* translator = new CatalogueTranslator(engine);
+    QCoreApplication::installTranslator(translator);
+    QObject::connect(appLang(), &AppLang::changed, engine, [engine] { engine->retranslate(); });
+}
+
+} // namespace
+
+// The library's entry: prepares localisation, then mounts the application root.
+extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
+{
+    prepareApplication(view->engine());
+    KeyValueStore store;
+    initI18n(store);
+
+    view->setTitle(QStringLiteral("Lumbrel"));
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/LumbrelApp.qml")));
+    if (view->status() != QQuickView::Ready) {
+        const auto errors = view->errors();
+        std::fprintf(stderr, "lumbrel: cannot load the application view: %s\n",
+                     errors.isEmpty() ? "unknown error" : qPrintable(errors.first().toString()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,77 @@
+#include "root.h"
+#include "config.h"
+#include "i18n/i18n.h"
+
+#include <QQmlEngine>
+
+LumbrelRoot::LumbrelRoot(QObject* parent) : QObject(parent)
+{
+    connect(appLang(), &AppLang::changed, this, &LumbrelRoot::langChanged);
+}
+
+LumbrelRoot::~LumbrelRoot() = default;
+
+LumbrelRoot* LumbrelRoot::create(QQmlEngine*, QJSEngine*)
+{
+    return new LumbrelRoot;
+}
+
+void LumbrelRoot::configure(std::shared_ptr<KeyValueStore> store, std::unique_ptr<SecretStore> secrets)
+{
+    Q_ASSERT(!m_session);
+    m_store = std::move(store);
+    m_secrets = std::move(secrets);
+}
+
+std::shared_ptr<KeyValueStore> LumbrelRoot::store()
+{
+    if (!m_store)
+        m_store = std::make_shared<KeyValueStore>();
+    return m_store;
+}
+
+Api* LumbrelRoot::api()
+{
+    if (!m_api)
+        m_api = new Api(serverOrigin(), this);
+    return m_api;
+}
+
+Session* LumbrelRoot::session()
+{
+    if (!m_session) {
+        if (!m_secrets)
+            m_secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Lumbrel"),
+                                                              QLatin1String(Session::tokenKey));
+        m_session = new Session(api(), store(), std::move(m_secrets), this);
+    }
+    return m_session;
+}
+
+QString LumbrelRoot::lang() const
+{
+    return appLang()->code();
+}
+
+QStringList LumbrelRoot::languages() const
+{
+    return AppLang::codes();
+}
+
+QString LumbrelRoot::nativeName(const QString& code) const
+{
+    return AppLang::nativeName(code);
+}
+
+void LumbrelRoot::setLang(const QString& code)
+{
+    ::setLang(*store(), code);
+}
+
+void LumbrelRoot::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    session()->init();
+}

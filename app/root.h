@@ -1,0 +1,53 @@
+#pragma once
+
+#include "api/api.h"
+#include "store/key_value_store.h"
+#include "store/session.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The application root's long-lived services, one of each, created on first
+// use and never replaced, published to every screen as the Root singleton.
+class LumbrelRoot : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Root)
+    QML_SINGLETON
+    Q_PROPERTY(Session* session READ session CONSTANT)
+    Q_PROPERTY(QString lang READ lang NOTIFY langChanged)
+    Q_PROPERTY(QStringList languages READ languages CONSTANT)
+
+public:
+    explicit LumbrelRoot(QObject* parent = nullptr);
+    ~LumbrelRoot() override;
+    static LumbrelRoot* create(QQmlEngine*, QJSEngine*);
+
+    // Used before the first use of the services: tests replace the secret
+    // storage and the key-value store.
+    void configure(std::shared_ptr<KeyValueStore> store, std::unique_ptr<SecretStore> secrets);
+
+    Api* api();
+    Session* session();
+    std::shared_ptr<KeyValueStore> store();
+
+    QString lang() const;
+    QStringList languages() const;
+    Q_INVOKABLE QString nativeName(const QString& code) const;
+    Q_INVOKABLE void setLang(const QString& code);
+    // Starts the session's start-up once; the gate waits for it to be ready.
+    Q_INVOKABLE void start();
+
+Q_SIGNALS:
+    void langChanged();
+
+private:
+    std::shared_ptr<KeyValueStore> m_store;
+    std::unique_ptr<SecretStore> m_secrets;
+    Api* m_api = nullptr;
+    Session* m_session = nullptr;
+    bool m_started = false;
+};

@@ -1,0 +1,178 @@
+#include "theme.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QColor mixTowardsBlack(const QColor& c, double amount)
+{
+    auto channel = [amount](int v) { return int(std::lround(v * (1.0 - amount))); };
+    return QColor(channel(c.red()), channel(c.green()), channel(c.blue()));
+}
+} // namespace
+
+QColor withOpacity(const QColor& color, double opacity)
+{
+    QColor c = color;
+    c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0) * color.alphaF()));
+    return c;
+}
+
+QColor composite(const QColor& color, double opacity, const QColor& over)
+{
+    auto blend = [opacity](int top, int bottom) { return int(std::lround(top * opacity + bottom * (1 - opacity))); };
+    return QColor(blend(color.red(), over.red()), blend(color.green(), over.green()), blend(color.blue(), over.blue()));
+}
+
+HudTheme buildHudTheme(bool dark)
+{
+    const QColor pink(0xFF, 0x3D, 0xCB);
+    HudTheme t;
+    t.dark = dark;
+    t.secondary = QColor(0x9B, 0x6B, 0xFF);
+    if (dark) {
+        t.accent = pink;
+        t.onAccent = QColor(0x04, 0x07, 0x0D);
+        t.surface = QColor(0x0E, 0x14, 0x24);
+        t.text = QColor(0xE7, 0xEC, 0xFA);
+        t.muted = QColor(0x93, 0xA0, 0xBE);
+        t.containerHighest = QColor(0x17, 0x20, 0x36);
+        t.outline = QColor(0x26, 0x32, 0x4D);
+        t.background = QColor(0x07, 0x0A, 0x12);
+        t.bar = QColor(0x09, 0x0D, 0x18);
+        t.drawer = QColor(0x0A, 0x0F, 0x1C);
+        t.fieldFill = QColor(0x11, 0x1A, 0x2E);
+        t.chip = QColor(0x11, 0x1A, 0x2E);
+        t.snackbar = QColor(0x11, 0x1A, 0x2E);
+        t.cardOutlineOpacity = 0.30;
+    } else {
+        t.accent = mixTowardsBlack(pink, 0.45);
+        t.onAccent = Qt::white;
+        t.surface = Qt::white;
+        t.text = QColor(0x0B, 0x10, 0x20);
+        t.muted = QColor(0x55, 0x60, 0x7A);
+        t.containerHighest = QColor(0xE9, 0xED, 0xF7);
+        t.outline = QColor(0xD5, 0xDB, 0xEA);
+        t.background = QColor(0xF3, 0xF5, 0xFB);
+        t.bar = Qt::white;
+        t.drawer = Qt::white;
+        t.fieldFill = QColor(0xF6, 0xF8, 0xFD);
+        t.chip = QColor(0xF1, 0xF4, 0xFB);
+        t.snackbar = QColor(0x1A, 0x22, 0x36);
+        t.cardOutlineOpacity = 0.22;
+    }
+    return t;
+}
+
+QList<BoxShadow> neonGlow(const QColor& color, double strength)
+{
+    return {
+        {withOpacity(color, 0.28 * strength), 18 * strength, -2},
+        {withOpacity(color, 0.12 * strength), 36 * strength, -4},
+    };
+}
+
+PanelDecoration hudPanel(const HudTheme& theme, double glow)
+{
+    PanelDecoration d;
+    d.radius = 16;
+    if (theme.dark) {
+        d.fillStart = composite(theme.accent, 0.10, theme.surface);
+        d.fillEnd = withOpacity(theme.surface, 0.92);
+        d.border = withOpacity(theme.accent, 0.38);
+        d.shadows = neonGlow(theme.accent, glow);
+    } else {
+        d.fillStart = composite(theme.accent, 0.06, theme.surface);
+        d.fillEnd = theme.surface;
+        d.border = withOpacity(theme.accent, 0.30);
+        d.shadows = {{withOpacity(theme.accent, 0.10), 14, 0}};
+    }
+    return d;
+}
+
+namespace {
+QVariantList toVariantList(const QList<BoxShadow>& shadows)
+{
+    QVariantList list;
+    for (const auto& s : shadows)
+        list.append(QVariant::fromValue(s));
+    return list;
+}
+} // namespace
+
+QVariantList PanelDecoration::shadowList() const
+{
+    return toVariantList(shadows);
+}
+
+QVariantList ThemeFunctions::neonGlow(const QColor& color, double strength) const
+{
+    return toVariantList(::neonGlow(color, strength));
+}
+
+HudBackgroundLayout hudBackgroundLayout(double w, double h)
+{
+    HudBackgroundLayout l;
+    l.glow1Radius = 0.55 * std::max(w, h);
+    l.glow1Centre = QPointF(0.08 * w, 0.02 * h);
+    l.glow2Radius = 0.9 * l.glow1Radius;
+    l.glow2Centre = QPointF(0.95 * w, 0.92 * h);
+    l.verticalLines = w > 0 ? int(std::ceil(w / 36.0)) : 0;
+    l.horizontalLines = h > 0 ? int(std::ceil(h / 36.0)) : 0;
+    return l;
+}
+
+HudBackground::HudBackground(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setOpaquePainting(true);
+    // The item paints once per size; scrolling content above never repaints it.
+    setRenderTarget(QQuickPaintedItem::FramebufferObject);
+}
+
+void HudBackground::paint(QPainter* p)
+{
+    const double w = width(), h = height();
+    const auto layout = hudBackgroundLayout(w, h);
+    QLinearGradient fill(0, 0, 0, h);
+    fill.setColorAt(0, m_background);
+    fill.setColorAt(1, composite(m_colorA, m_dark ? 0.05 : 0.04, m_background));
+    p->fillRect(QRectF(0, 0, w, h), fill);
+
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    auto glow = [p](QPointF centre, double radius, const QColor& color, double opacity) {
+        QRadialGradient g(centre, radius);
+        g.setColorAt(0, withOpacity(color, opacity));
+        g.setColorAt(1, withOpacity(color, 0));
+        p->setBrush(g);
+        p->drawEllipse(centre, radius, radius);
+    };
+    glow(layout.glow1Centre, layout.glow1Radius, m_colorA, m_dark ? 0.16 : 0.07);
+    glow(layout.glow2Centre, layout.glow2Radius, m_colorB, m_dark ? 0.12 : 0.05);
+
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setPen(QPen(m_dark ? withOpacity(Qt::white, 0.035) : withOpacity(m_colorA, 0.05), 1));
+    for (int i = 0; i < layout.verticalLines; ++i)
+        p->drawLine(QPointF(i * 36.0, 0), QPointF(i * 36.0, h));
+    for (int i = 0; i < layout.horizontalLines; ++i)
+        p->drawLine(QPointF(0, i * 36.0), QPointF(w, i * 36.0));
+    ++m_paintCount;
+    Q_EMIT painted();
+}
+
+#define HUD_SETTER(name, member, type)                                                                            \
+    void HudBackground::name(type value)                                                                          \
+    {                                                                                                             \
+        if (member == value)                                                                                      \
+            return;                                                                                               \
+        member = value;                                                                                           \
+        Q_EMIT paletteChanged();                                                                                  \
+        update();                                                                                                 \
+    }
+HUD_SETTER(setColorA, m_colorA, const QColor&)
+HUD_SETTER(setColorB, m_colorB, const QColor&)
+HUD_SETTER(setBackground, m_background, const QColor&)
+HUD_SETTER(setDark, m_dark, bool)
+#undef HUD_SETTER

@@ -1,0 +1,33 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// An icon with a soft glow of its own colour.
+Item {
+    id: root
+
+    property string name
+    property real size: 46
+    property color color: Hud.pink
+    property real glowOpacity: 0.7
+    property real blur: 18
+
+    implicitWidth: size + 2 * blur
+    implicitHeight: size + 2 * blur
+
+    Icon {
+        id: glyph
+        anchors.centerIn: parent
+        name: root.name
+        size: root.size
+        color: root.color
+        visible: false
+    }
+    DropShadow {
+        anchors.fill: glyph
+        source: glyph
+        color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.glowOpacity)
+        radius: root.blur
+        samples: 2 * root.blur + 1
+        transparentBorder: true
+    }
+}

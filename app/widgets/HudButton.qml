@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+
+// The filled accent button; shows a small spinner instead of its label while busy.
+Button {
+    id: button
+
+    property bool busy: false
+
+    enabled: !busy
+    leftPadding: 18
+    rightPadding: 18
+    topPadding: 14
+    bottomPadding: 14
+    font.weight: Font.ExtraBold
+    font.letterSpacing: 1.0
+    font.pixelSize: 14
+
+    background: Rectangle {
+        radius: 12
+        implicitHeight: 48
+        color: button.enabled || button.busy ? Hud.accent : Hud.alpha(Hud.accent, 0.4)
+        opacity: button.down ? 0.85 : 1
+    }
+
+    contentItem: Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: Math.max(label.implicitHeight, 20)
+
+        Text {
+            id: label
+            anchors.centerIn: parent
+            visible: !button.busy
+            text: button.text
+            font: button.font
+            color: Hud.onAccent
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: button.busy
+            running: button.busy
+            width: 20
+            height: 20
+            padding: 0
+        }
+    }
+}

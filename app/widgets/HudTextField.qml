@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+
+// A dense filled text field with a leading icon and a floating label.
+TextField {
+    id: field
+
+    property string label
+    property string icon
+    property bool hasTrailing: false
+    readonly property bool floated: activeFocus || text.length > 0
+
+    color: Hud.text
+    font.pixelSize: 15
+    selectedTextColor: Hud.onAccent
+    selectionColor: Hud.accent
+    placeholderText: ""
+    leftPadding: icon.length > 0 ? 44 : 12
+    rightPadding: hasTrailing ? 48 : 12
+    topPadding: 24
+    bottomPadding: 10
+    implicitHeight: 56
+    Accessible.name: label
+
+    background: Rectangle {
+        radius: 12
+        color: Hud.fieldFill
+        border.width: field.activeFocus ? 1.6 : 1
+        border.color: field.activeFocus ? Hud.accent : Hud.outline
+    }
+
+    Icon {
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+        visible: field.icon.length > 0
+        name: field.icon
+        size: 22
+        color: field.activeFocus ? Hud.accent : Hud.muted
+    }
+
+    Text {
+        x: field.leftPadding
+        y: field.floated ? 7 : (field.height - height) / 2
+        text: field.label
+        textFormat: Text.PlainText
+        color: field.activeFocus ? Hud.accent : Hud.muted
+        font.pixelSize: field.floated ? 11 : 15
+        Behavior on y { NumberAnimation { duration: 120 } }
+        Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
+    }
+}

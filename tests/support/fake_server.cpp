@@ -1,0 +1,140 @@
+#include "fake_server.h"
+
+#include <QJsonDocument>
+#include <QUrlQuery>
+#include <httplib.h>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+struct FakeServer::State {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mutex;
+    QMap<QString, Reply> replies;
+    QList<Request> requests;
+};
+
+QJsonObject FakeServer::Request::json() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+FakeServer::FakeServer() : d(std::make_unique<State>())
+{
+    auto record = [this](const httplib::Request& req, Request request, httplib::Response& res) {
+        request.method = QString::fromStdString(req.method);
+        request.path = QString::fromStdString(req.path);
+        const auto target = QString::fromStdString(req.target);
+        const auto q = target.indexOf(QLatin1Char('?'));
+        request.rawQuery = q < 0 ? QString() : target.mid(q + 1);
+        request.query = QUrlQuery(request.rawQuery).queryItems(QUrl::FullyDecoded);
+        for (const auto& [name, value] : req.headers)
+            request.headers[QString::fromStdString(name).toLower()].append(QByteArray::fromStdString(value));
+
+        Reply reply;
+        {
+            std::lock_guard lock(d->mutex);
+            d->requests.append(request);
+            const auto key = request.method + QLatin1Char(' ') + request.path;
+            if (d->replies.contains(key))
+                reply = d->replies.value(key);
+            else
+                reply = Reply{404, R"({"error":"Not found."})", "application/json", 0, {}};
+        }
+        if (reply.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        res.status = reply.status;
+        for (const auto& [name, value] : reply.headers)
+            res.set_header(name.toStdString(), value.toStdString());
+        res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    };
+
+    auto plain = [record](const httplib::Request& req, httplib::Response& res) {
+        Request request;
+        request.body = QByteArray::fromStdString(req.body);
+        record(req, request, res);
+    };
+    auto withBody = [record](const httplib::Request& req, httplib::Response& res,
+                             const httplib::ContentReader& reader) {
+        Request request;
+        if (req.is_multipart_form_data()) {
+            reader(
+                [&request](const httplib::MultipartFormData& file) {
+                    request.parts.append({QString::fromStdString(file.name), QString::fromStdString(file.filename),
+                                          QString::fromStdString(file.content_type), {}});
+                    return true;
+                },
+                [&request](const char* data, size_t length) {
+                    request.parts.last().content.append(data, qsizetype(length));
+                    return true;
+                });
+        } else {
+            reader([&request](const char* data, size_t length) {
+                request.body.append(data, qsizetype(length));
+                return true;
+            });
+        }
+        record(req, request, res);
+    };
+    d->server.Get(".*", plain);
+    d->server.Delete(".*", plain);
+    d->server.Post(".*", withBody);
+    d->server.Put(".*", withBody);
+    d->server.Patch(".*", withBody);
+
+    d->port = d->server.bind_to_any_port("127.0.0.1");
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    while (!d->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeServer::~FakeServer()
+{
+    d->server.stop();
+    d->thread.join();
+}
+
+QString FakeServer::origin() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(d->port);
+}
+
+void FakeServer::on(const QString& method, const QString& path, Reply reply)
+{
+    std::lock_guard lock(d->mutex);
+    d->replies.insert(method + QLatin1Char(' ') + path, std::move(reply));
+}
+
+void FakeServer::onJson(const QString& method, const QString& path, int status, const QJsonObject& body, int delayMs)
+{
+    on(method, path, Reply{status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", delayMs, {}});
+}
+
+QList<FakeServer::Request> FakeServer::requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+int FakeServer::count(const QString& method, const QString& path) const
+{
+    std::lock_guard lock(d->mutex);
+    int n = 0;
+    for (const auto& r : d->requests)
+        n += r.method == method && r.path == path;
+    return n;
+}
+
+FakeServer::Request FakeServer::last() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests.isEmpty() ? Request{} : d->requests.last();
+}
+
+void FakeServer::clearRequests()
+{
+    std::lock_guard lock(d->mutex);
+    d->requests.clear();
+}

@@ -1,0 +1,49 @@
+#include "test_helpers.h"
+
+#include <QMutex>
+#include <QStandardPaths>
+
+namespace {
+QMutex warningsMutex;
+QStringList collected;
+QtMessageHandler chained = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        QMutexLocker lock(&warningsMutex);
+        collected.append(message);
+    }
+    if (chained)
+        chained(type, context, message);
+}
+} // namespace
+
+WarningCollector::WarningCollector()
+{
+    QMutexLocker lock(&warningsMutex);
+    collected.clear();
+    m_previous = qInstallMessageHandler(collect);
+    chained = m_previous;
+}
+
+WarningCollector::~WarningCollector()
+{
+    qInstallMessageHandler(m_previous);
+}
+
+QStringList WarningCollector::warnings() const
+{
+    QMutexLocker lock(&warningsMutex);
+    return collected;
+}
+
+IsolatedHome::IsolatedHome()
+{
+    const QByteArray home = m_dir.path().toUtf8();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    QStandardPaths::setTestModeEnabled(false);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <exception>
+#include <optional>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+// Runs a task to its end on a nested event loop and hands back its result
+// or rethrows its failure, also when it finished before its first wait.
+template<typename T>
+T await(QCoro::Task<T>&& task)
+{
+    std::optional<T> result;
+    std::exception_ptr failure;
+    bool done = false;
+    QEventLoop loop;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            result = co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = run();
+    if (!done)
+        loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+inline void await(QCoro::Task<>&& task)
+{
+    await([](QCoro::Task<> inner) -> QCoro::Task<bool> {
+        co_await std::move(inner);
+        co_return true;
+    }(std::move(task)));
+}
+
+// Collects every warning Qt prints while it lives (QML warnings among them),
+// so a test can insist there were none.
+class WarningCollector {
+public:
+    WarningCollector();
+    ~WarningCollector();
+    QStringList warnings() const;
+
+private:
+    QtMessageHandler m_previous;
+};
+
+// Points HOME and the XDG folders at a fresh temporary folder, so per-user
+// files never touch the real ones.
+class IsolatedHome {
+public:
+    IsolatedHome();
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
