@@ -82,13 +82,26 @@ LumbrelEngine::~LumbrelEngine()
     ownedApplication.reset();
 }
 
-void LumbrelEngine::fireFrameCallbacks()
+void LumbrelEngine::frameDrawn()
 {
-    std::vector<std::function<void()>> due;
-    due.swap(frameCallbacks);
-    for (auto& callback : due) {
-        callback();
-    }
+    const quint64 frame = ++framesDrawn;
+    QMetaObject::invokeMethod(
+        uiContext.get(),
+        [this, frame] {
+            std::vector<std::function<void()>> due;
+            for (auto it = frameCallbacks.begin(); it != frameCallbacks.end();) {
+                if (it->afterFrame < frame) {
+                    due.push_back(std::move(it->callback));
+                    it = frameCallbacks.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            for (auto& callback : due) {
+                callback();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 LumbrelViewController::~LumbrelViewController()
@@ -186,7 +199,7 @@ LumbrelViewControllerRef LumbrelViewControllerCreate(int width, int height, Lumb
     window->create();
     // Frames are swapped on the render thread; the callbacks run on this one.
     QObject::connect(window.get(), &QQuickWindow::frameSwapped, raw->uiContext.get(),
-                     [raw] { raw->fireFrameCallbacks(); }, Qt::QueuedConnection);
+                     [raw] { raw->frameDrawn(); }, Qt::DirectConnection);
     raw->startMessages.reset();
 
     auto controller = std::make_unique<LumbrelViewController>();
@@ -228,11 +241,8 @@ void LumbrelViewControllerForceRedraw(LumbrelViewControllerRef controller)
         return;
     }
     window->grabWindow();
-    LumbrelEngine* engine = controller->engine.get();
-    // Reported from the loop, as a frame on screen would be. Even when the
-    // frame could not be drawn off screen the window must be shown.
-    QMetaObject::invokeMethod(engine->uiContext.get(), [engine] { engine->fireFrameCallbacks(); },
-                              Qt::QueuedConnection);
+    // Counted even when it could not be drawn: the window must still be shown.
+    controller->engine->frameDrawn();
 }
 
 bool LumbrelViewControllerHandleTopLevelWindowMessage(LumbrelViewControllerRef, void*, unsigned int,
@@ -270,7 +280,7 @@ LumbrelPluginRegistrarRef LumbrelEngineGetPluginRegistrar(LumbrelEngineRef engin
 void LumbrelEngineSetNextFrameCallback(LumbrelEngineRef engine, std::function<void()> callback)
 {
     if (engine && callback) {
-        engine->frameCallbacks.push_back(std::move(callback));
+        engine->frameCallbacks.push_back({engine->framesDrawn.load(), std::move(callback)});
     }
 }
 

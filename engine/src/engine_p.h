@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQuickView>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,7 +52,9 @@ struct LumbrelEngine
 {
     ~LumbrelEngine();
 
-    void fireFrameCallbacks();
+    // Counts a frame drawn (on any thread) and has the UI thread call back
+    // those waiting for it.
+    void frameDrawn();
 
     // QGuiApplication keeps references to these for its whole life.
     int argc = 0;
@@ -64,7 +67,15 @@ struct LumbrelEngine
     std::unique_ptr<QQmlEngine> qml;
     std::unique_ptr<lumbrel::engine::AppLibrary> app;
     std::map<std::string, std::unique_ptr<LumbrelPluginRegistrar>> registrars;
-    std::vector<std::function<void()>> frameCallbacks;
+    // A callback waits for a frame numbered above the count when it was set:
+    // a frame already under way when it was set reports too late to count.
+    struct FrameCallback
+    {
+        quint64 afterFrame;
+        std::function<void()> callback;
+    };
+    std::atomic<quint64> framesDrawn{0};
+    std::vector<FrameCallback> frameCallbacks;
     // Lives on the UI thread; frames drawn on the render thread report to it.
     std::unique_ptr<QObject> uiContext;
     LumbrelViewController* controller = nullptr;
