@@ -153,6 +153,7 @@ void App::install(httplib::Server &s)
     installVideos(s);
     installLegal(s);
     installMedia(s);
+    installSuite(s);
 
     s.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request &, httplib::Response &res) {

@@ -89,6 +89,7 @@ private:
     void installVideos(httplib::Server &s);
     void installLegal(httplib::Server &s);
     void installMedia(httplib::Server &s);
+    void installSuite(httplib::Server &s);
     void seedContent(Db &db, int64_t base);
 
     Json grant(Call &c, int64_t userId);

@@ -216,6 +216,18 @@ CREATE TABLE reports (
   created_at  INTEGER NOT NULL
 );
 )SQL",
+    // 3: support tickets
+    R"SQL(
+CREATE TABLE help_tickets (
+  id         INTEGER PRIMARY KEY,
+  app        TEXT NOT NULL,
+  name       TEXT NOT NULL DEFAULT '',
+  contact    TEXT NOT NULL,
+  message    TEXT NOT NULL,
+  user_id    INTEGER REFERENCES users(id) ON DELETE SET NULL,
+  created_at INTEGER NOT NULL
+);
+)SQL",
 };
 
 constexpr int kVersion = int(sizeof kMigrations / sizeof kMigrations[0]);
