@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include <unistd.h>
+
 namespace lumbrel {
 
 namespace fs = std::filesystem;
@@ -97,7 +99,9 @@ bool makeOnce(const fs::path &out, const std::function<bool(const std::string &t
     if (fs::exists(out))
         return true;
     fs::create_directories(out.parent_path());
-    const std::string tmp = out.string() + ".tmp-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    // Unique per process and thread: test servers may seed one shared folder at once.
+    const std::string tmp = out.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
     if (!make(tmp))
         return false;
     std::error_code ec;
