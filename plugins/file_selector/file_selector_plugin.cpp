@@ -73,8 +73,10 @@ private:
     {
         QQmlEngine* engine = LumbrelPluginRegistrarGetQmlEngine(m_registrar);
         if (!m_component) {
+            // A local URL: under any other scheme the engine would resolve the
+            // import remotely, and so asynchronously.
             m_component = new QQmlComponent(engine, this);
-            m_component->setData(dialogSource, QUrl(QStringLiteral("lumbrel:/FileSelectorDialog.qml")));
+            m_component->setData(dialogSource, QUrl(QStringLiteral("qrc:/lumbrel/file_selector/FileSelectorDialog.qml")));
         }
         if (!m_component->isReady()) {
             *error = m_component->errorString().trimmed();

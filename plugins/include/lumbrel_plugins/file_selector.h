@@ -28,9 +28,9 @@ public:
 
     virtual ~FileSelectorInterface() = default;
 
-    // Shows the selector. done runs exactly once, always later than this call
-    // returns, on the UI thread. While one selector is open a second request
-    // is answered with an error.
+    // Shows the selector. done runs once, always later than this call
+    // returns, on the UI thread (never when the engine shuts down first).
+    // While one selector is open a second request is answered with an error.
     virtual void openFiles(const FileSelectorRequest& request, Done done) = 0;
 };
 
