@@ -139,11 +139,16 @@ void App::installMessages(httplib::Server &s)
         const User &me = c.me();
         checkSrc(c, kStorySrc);
         const int64_t id = pathId(c);
-        auto st = c.db->prep("SELECT user_id FROM stories WHERE id = ? AND created_at > ?");
-        st.bind(id, nowUnix() - kStorySeconds);
-        if (!st.step() || blockedEitherWay(*c.db, st.i64(0), me.id))
+        int64_t owner = 0;
+        {
+            auto st = c.db->prep("SELECT user_id FROM stories WHERE id = ? AND created_at > ?");
+            st.bind(id, nowUnix() - kStorySeconds);
+            if (st.step())
+                owner = st.i64(0);
+        }
+        if (owner == 0 || blockedEitherWay(*c.db, owner, me.id))
             fail(404, "This story is no longer available.", "not_found");
-        if (st.i64(0) != me.id)
+        if (owner != me.id)
             c.db->prep("INSERT OR IGNORE INTO story_views (story_id, user_id, created_at) VALUES (?, ?, ?)")
                 .bind(id, me.id, nowUnix())
                 .run();

@@ -229,13 +229,20 @@ void App::installPosts(httplib::Server &s)
     post(s, R"(/api/v1/lumbrel/p/(\d+)/delete)", [this](Call &c) {
         const User &me = c.me();
         const int64_t id = pathId(c);
-        auto st = c.db->prep("SELECT user_id, thumb FROM posts WHERE id = ?");
-        st.bind(id);
-        if (!st.step() || blocks(*c.db, st.i64(0), me.id))
+        int64_t owner = 0;
+        std::vector<std::string> files;
+        {
+            auto st = c.db->prep("SELECT user_id, thumb FROM posts WHERE id = ?");
+            st.bind(id);
+            if (st.step()) {
+                owner = st.i64(0);
+                files.push_back(st.text(1));
+            }
+        }
+        if (owner == 0 || blocks(*c.db, owner, me.id))
             fail(404, "This post is not available.", "not_found");
-        if (st.i64(0) != me.id)
+        if (owner != me.id)
             fail(403, "Only the author can delete this post.", "not_owner");
-        std::vector<std::string> files = {st.text(1)};
         auto m = c.db->prep("SELECT url FROM post_media WHERE post_id = ?");
         m.bind(id);
         while (m.step())

@@ -47,34 +47,49 @@ void App::installVideos(httplib::Server &s)
         const User &me = c.me();
         checkSrc(c, kVideoSrc);
         const int64_t id = pathId(c);
-        auto st = c.db->prep("SELECT v.title, v.type, v.url, v.ext_id, v.embed_url, v.thumb, u.username, u.display, v.user_id "
-                             "FROM videos v JOIN users u ON u.id = v.user_id WHERE v.id = ?");
-        st.bind(id);
-        if (!st.step() || blocks(*c.db, st.i64(8), me.id))
+        std::vector<std::string> v;
+        int64_t owner = 0;
+        {
+            auto st = c.db->prep("SELECT v.title, v.type, v.url, v.ext_id, v.embed_url, v.thumb, u.username, u.display, "
+                                 "v.user_id FROM videos v JOIN users u ON u.id = v.user_id WHERE v.id = ?");
+            st.bind(id);
+            if (st.step()) {
+                for (int i = 0; i < 8; ++i)
+                    v.push_back(st.text(i));
+                owner = st.i64(8);
+            }
+        }
+        if (owner == 0 || blocks(*c.db, owner, me.id))
             fail(404, "This video is not available.", "not_found");
         // Every play is recorded; the count is what the feed shows as views.
         Tx tx(*c.db);
         c.db->prep("INSERT INTO video_plays (video_id, user_id, created_at) VALUES (?, ?, ?)").bind(id, me.id, nowUnix()).run();
         c.db->prep("UPDATE videos SET views = views + 1 WHERE id = ?").bind(id).run();
-        auto v = c.db->prep("SELECT views FROM videos WHERE id = ?");
-        v.bind(id);
-        v.step();
-        const int64_t views = v.i64(0);
-        auto l = c.db->prep("SELECT 1 FROM video_likes WHERE user_id = ? AND video_id = ?");
-        l.bind(me.id, id);
-        const bool liked = l.step();
+        int64_t views = 0;
+        {
+            auto q = c.db->prep("SELECT views FROM videos WHERE id = ?");
+            q.bind(id);
+            if (q.step())
+                views = q.i64(0);
+        }
+        bool liked = false;
+        {
+            auto l = c.db->prep("SELECT 1 FROM video_likes WHERE user_id = ? AND video_id = ?");
+            l.bind(me.id, id);
+            liked = l.step();
+        }
         const int64_t likes = videoLikes(*c.db, id);
         tx.commit();
-        const std::string display = st.text(7);
-        c.reply({{"play", {{"type", st.text(1)}, {"url", st.text(2)}, {"id", st.text(3)}, {"embed_url", st.text(4)}}},
+        const std::string &display = v[7];
+        c.reply({{"play", {{"type", v[1]}, {"url", v[2]}, {"id", v[3]}, {"embed_url", v[4]}}},
                  {"liked", liked},
                  {"video",
                   {{"id", id},
                    {"src", kVideoSrc},
-                   {"title", st.text(0)},
-                   {"owner", st.text(6)},
-                   {"channel", display.empty() ? st.text(6) : display},
-                   {"thumb", st.text(5)},
+                   {"title", v[0]},
+                   {"owner", v[6]},
+                   {"channel", display.empty() ? v[6] : display},
+                   {"thumb", v[5]},
                    {"views", views},
                    {"likes", likes}}}});
     });
@@ -83,9 +98,14 @@ void App::installVideos(httplib::Server &s)
         const User &me = c.me();
         checkSrc(c, kVideoSrc);
         const int64_t id = pathId(c);
-        auto st = c.db->prep("SELECT user_id FROM videos WHERE id = ?");
-        st.bind(id);
-        if (!st.step() || blocks(*c.db, st.i64(0), me.id))
+        int64_t owner = 0;
+        {
+            auto st = c.db->prep("SELECT user_id FROM videos WHERE id = ?");
+            st.bind(id);
+            if (st.step())
+                owner = st.i64(0);
+        }
+        if (owner == 0 || blocks(*c.db, owner, me.id))
             fail(404, "This video is not available.", "not_found");
         Tx tx(*c.db);
         c.db->prep("DELETE FROM video_likes WHERE user_id = ? AND video_id = ?").bind(me.id, id).run();
