@@ -1,6 +1,9 @@
 // Sign-in: password step, optional one-time-code step, identity, sign-out.
 #include "app.h"
 #include "crypto.h"
+#include "ratelimit.h"
+
+#include <algorithm>
 
 namespace lumbrel {
 
@@ -44,12 +47,20 @@ Json App::grant(Call &c, int64_t userId)
 
 void App::installAuth(httplib::Server &s)
 {
-    post(s, "/api/v1/auth/login", [this](Call &c) {
+    // Ten wrong passwords for one name within 15 minutes pause that name's sign-in.
+    auto failures = std::make_shared<RateLimiter>(10, 15 * 60);
+
+    post(s, "/api/v1/auth/login", [this, failures](Call &c) {
         Json body = c.json();
         auto username = optString(body, "username");
         auto password = optString(body, "password");
         if (!username || !password || trim(*username).empty() || password->empty())
             fail(400, "Enter your username and password.", "bad_request");
+
+        std::string key = trim(*username);
+        std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+        if (failures->blocked(key))
+            fail(429, "Too many wrong attempts. Wait a few minutes and try again.", "rate_limited");
 
         int64_t userId = 0;
         std::string hash;
@@ -65,10 +76,13 @@ void App::installAuth(httplib::Server &s)
         }
         if (userId == 0) {
             burnPasswordCheck(*password);
+            failures->record(key);
             fail(401, kWrongCredentials, "bad_credentials");
         }
-        if (!verifyPassword(hash, *password))
+        if (!verifyPassword(hash, *password)) {
+            failures->record(key);
             fail(401, kWrongCredentials, "bad_credentials");
+        }
 
         if (secret) {
             std::string mfaToken = randomToken();

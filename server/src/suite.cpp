@@ -3,6 +3,7 @@
 #include "social.h"
 
 #include "crypto.h"
+#include "ratelimit.h"
 
 #include <sodium.h>
 #include <zlib.h>
@@ -95,30 +96,6 @@ std::string topicText(const Json &t)
             s += " " + v.get<std::string>();
     return s;
 }
-
-// Requests per client address in a sliding window.
-class RateLimiter {
-public:
-    RateLimiter(size_t limit, int64_t windowSeconds) : limit_(limit), window_(windowSeconds) {}
-    bool allow(const std::string &who)
-    {
-        std::lock_guard lk(mu_);
-        const int64_t now = nowUnix();
-        auto &q = hits_[who];
-        while (!q.empty() && q.front() <= now - window_)
-            q.pop_front();
-        if (q.size() >= limit_)
-            return false;
-        q.push_back(now);
-        return true;
-    }
-
-private:
-    std::mutex mu_;
-    size_t limit_;
-    int64_t window_;
-    std::map<std::string, std::deque<int64_t>> hits_;
-};
 
 void tooMany() { fail(429, "Too many requests — please try again later.", "rate_limited"); }
 

@@ -299,3 +299,18 @@ TEST(ServerStart, TotpOptionPrintsTheCurrentCode)
     code = code.substr(0, code.find('\n'));
     EXPECT_TRUE(code == totpNow(kAshaSecret) || code == totpNow(kAshaSecret, -1)) << code;
 }
+
+TEST(ServerStart, RepeatedWrongPasswordsPauseThatNameOnly)
+{
+    ServerProcess server;
+    auto login = [&](const std::string &user, const std::string &password) {
+        return server.postJson("/api/v1/auth/login", Json{{"username", user}, {"password", password}});
+    };
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(login("ravi", "guess" + std::to_string(i)).status, 401);
+    auto paused = login("RAVI", "lumbrel-demo");
+    EXPECT_EQ(paused.status, 429) << paused.body;
+    EXPECT_EQ(paused.json["code"], "rate_limited");
+    EXPECT_FALSE(paused.json.contains("token"));
+    EXPECT_EQ(login("meera", "lumbrel-demo").status, 200) << "other names are not affected";
+}
