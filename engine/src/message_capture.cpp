@@ -79,7 +79,10 @@ MessageCapture::MessageCapture(QString failureContext)
 {
     CaptureState& s = state();
     QMutexLocker lock(&s.mutex);
-    Q_ASSERT(!s.active);
+    if (s.active) {
+        return;
+    }
+    m_holding = true;
     s.active = true;
     s.failureContext = std::move(failureContext);
     s.held.clear();
@@ -88,6 +91,9 @@ MessageCapture::MessageCapture(QString failureContext)
 
 MessageCapture::~MessageCapture()
 {
+    if (!m_holding) {
+        return;
+    }
     CaptureState& s = state();
     std::vector<HeldMessage> held;
     QtMessageHandler previous;
@@ -112,6 +118,9 @@ MessageCapture::~MessageCapture()
 
 void MessageCapture::setFailureContext(QString failureContext)
 {
+    if (!m_holding) {
+        return;
+    }
     CaptureState& s = state();
     QMutexLocker lock(&s.mutex);
     s.failureContext = std::move(failureContext);
@@ -119,6 +128,9 @@ void MessageCapture::setFailureContext(QString failureContext)
 
 void MessageCapture::discard()
 {
+    if (!m_holding) {
+        return;
+    }
     CaptureState& s = state();
     QMutexLocker lock(&s.mutex);
     s.held.clear();

@@ -9,6 +9,7 @@ namespace lumbrel::engine {
 // start leaves exactly one line on standard error: on success they are passed
 // on in order, on failure they are dropped. A fatal message cannot be returned
 // from; it ends the process with exit code 1 and one line naming the failure.
+// Only the first of overlapping captures holds anything; later ones pass.
 class MessageCapture
 {
 public:
@@ -22,6 +23,9 @@ public:
 
     // Forget what was held back instead of passing it on.
     void discard();
+
+private:
+    bool m_holding = false;
 };
 
 // Turns a reason into one line: line breaks and runs of blanks become one space.

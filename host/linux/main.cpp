@@ -55,6 +55,11 @@ int main(int argc, char** argv)
     }
     engine = LumbrelViewControllerGetEngine(controller);
     LumbrelViewRef view = LumbrelViewControllerGetView(controller);
+    if (!engine || !view) {
+        LumbrelViewControllerDestroy(controller);
+        std::fprintf(stderr, "lumbrel_desktop: the UI engine gave no view\n");
+        return 1;
+    }
 
     lumbrel::host::registerPlugins(engine);
 
