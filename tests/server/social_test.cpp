@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -675,4 +676,25 @@ TEST(Uploads, PastTheSizeLimitAre413BeforeTheBodyIsRead)
     // Under the limit the same upload works.
     auto small = server.upload("/api/v1/lumbrel/new", {{"media_files", fakeJpeg(500 * 1024), "ok.jpg", ""}}, token);
     EXPECT_EQ(small.status, 200) << small.body;
+}
+
+TEST_F(Social, UploadedVideosBecomeVideoPostsWithAPoster)
+{
+    std::ifstream in(ServerProcess::mediaDir() / "seed/reels/drop.mp4", std::ios::binary);
+    ASSERT_TRUE(in) << "the demo seed makes this clip";
+    const std::string clip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Json made = newPost("ravi", {{"caption", "Drops", "", ""}, {"media_files", clip, "drops.MP4", ""}});
+    const Json &post = made["post"];
+    EXPECT_EQ(post["kind"], "video");
+    const std::string thumb = post["thumb"];
+    ASSERT_FALSE(thumb.empty());
+    auto poster = server->get(thumb);
+    EXPECT_EQ(poster.status, 200);
+    EXPECT_EQ(poster.body.rfind("\xFF\xD8\xFF", 0), 0u) << "the poster is a JPEG";
+    auto head = server->get(post["media"][0].get<std::string>(), "", {{"Range", "bytes=0-"}});
+    EXPECT_EQ(head.status, 206);
+    EXPECT_EQ(head.contentType, "video/mp4");
+    EXPECT_EQ(head.body, clip);
+    ok(form("ravi", postPath(post) + "/delete"));
+    EXPECT_EQ(server->get(thumb).status, 404) << "the poster goes with the post";
 }
