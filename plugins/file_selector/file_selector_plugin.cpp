@@ -79,7 +79,8 @@ private:
             m_component->setData(dialogSource, QUrl(QStringLiteral("qrc:/lumbrel/file_selector/FileSelectorDialog.qml")));
         }
         if (!m_component->isReady()) {
-            *error = m_component->errorString().trimmed();
+            *error = m_component->isError() ? m_component->errorString().trimmed()
+                                            : QStringLiteral("the file selector is not ready");
             return nullptr;
         }
         QVariantMap properties{
@@ -92,7 +93,7 @@ private:
         }
         QObject* dialog = m_component->createWithInitialProperties(properties);
         if (!dialog) {
-            *error = m_component->errorString().trimmed();
+            *error = QStringLiteral("the file selector could not be created: %1").arg(m_component->errorString().trimmed());
             return nullptr;
         }
         dialog->setParent(this);
