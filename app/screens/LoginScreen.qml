@@ -11,6 +11,8 @@ Page {
 
     title: qsTr("Sign in")
 
+    Component.onCompleted: username.forceActiveFocus()
+
     function submit() {
         controller.submit(username.text, password.text, code.text)
     }
@@ -28,138 +30,132 @@ Page {
         onBack: page.StackView.view.pop()
     }
 
-    background: HudBackground {
-        colorA: Hud.accent
-        colorB: Hud.secondary
-        background: Hud.background
-        dark: Hud.dark
-    }
+    background: HudBackdrop {}
 
-    ScrollView {
+    Flickable {
         id: scroller
         anchors.fill: parent
-        contentWidth: availableWidth
+        contentWidth: width
+        contentHeight: Math.max(height, panel.height + 40)
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
 
-        Item {
-            width: scroller.availableWidth
-            implicitHeight: Math.max(scroller.availableHeight, panel.implicitHeight + 40)
+        HudPanel {
+            id: panel
+            glow: 0.8
+            width: Math.min(420, scroller.width - 40)
+            x: (scroller.width - width) / 2
+            y: (scroller.contentHeight - height) / 2
 
-            HudPanel {
-                id: panel
-                glow: 0.8
-                width: Math.min(420, parent.width - 40)
-                anchors.centerIn: parent
+            ColumnLayout {
+                width: parent.width
+                spacing: 14
 
-                ColumnLayout {
-                    width: parent.width
-                    spacing: 14
+                GlowIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: controller.codeStep ? "verified_user" : "photo_library"
+                    color: Hud.pink
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: controller.codeStep ? qsTr("Two-step verification") : qsTr("Sign in to Lumbrel")
+                    color: Hud.text
+                    font.pixelSize: Hud.titleLargeSize
+                    font.weight: Font.ExtraBold
+                    font.letterSpacing: 0.6
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: controller.codeStep
+                          ? qsTr("Enter the 6-digit code from your authenticator app, or a backup code.")
+                          : qsTr("Use your QUOVAN account — the same username and password as the website.")
+                    color: Hud.muted
+                    font.pixelSize: Hud.bodySmallSize
+                }
+                HudTextField {
+                    id: code
+                    objectName: "codeField"
+                    Layout.fillWidth: true
+                    visible: controller.codeStep
+                    label: qsTr("Code")
+                    icon: "pin"
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    Keys.onReturnPressed: page.submit()
+                    Keys.onEnterPressed: page.submit()
+                }
+                HudTextField {
+                    id: username
+                    objectName: "usernameField"
+                    Layout.fillWidth: true
+                    visible: !controller.codeStep
+                    focus: true
+                    label: qsTr("Username")
+                    icon: "person"
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                    Keys.onReturnPressed: password.forceActiveFocus()
+                    Keys.onEnterPressed: password.forceActiveFocus()
+                    KeyNavigation.tab: password
+                }
+                HudTextField {
+                    id: password
+                    objectName: "passwordField"
+                    Layout.fillWidth: true
+                    visible: !controller.codeStep
+                    label: qsTr("Password")
+                    icon: "lock"
+                    hasTrailing: true
+                    echoMode: controller.obscure ? TextInput.Password : TextInput.Normal
+                    passwordCharacter: "•"
+                    inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                    Keys.onReturnPressed: page.submit()
+                    Keys.onEnterPressed: page.submit()
 
-                    GlowIcon {
-                        Layout.alignment: Qt.AlignHCenter
-                        name: controller.codeStep ? "verified_user" : "photo_library"
-                        color: Hud.pink
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: controller.codeStep ? qsTr("Two-step verification") : qsTr("Sign in to Lumbrel")
-                        color: Hud.text
-                        font.pixelSize: Hud.titleLargeSize
-                        font.weight: Font.ExtraBold
-                        font.letterSpacing: 0.6
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: controller.codeStep
-                              ? qsTr("Enter the 6-digit code from your authenticator app, or a backup code.")
-                              : qsTr("Use your QUOVAN account — the same username and password as the website.")
-                        color: Hud.muted
-                        font.pixelSize: Hud.bodySmallSize
-                    }
-                    HudTextField {
-                        id: code
-                        objectName: "codeField"
-                        Layout.fillWidth: true
-                        visible: controller.codeStep
-                        label: qsTr("Code")
-                        icon: "pin"
-                        inputMethodHints: Qt.ImhDigitsOnly
-                        Keys.onReturnPressed: page.submit()
-                        Keys.onEnterPressed: page.submit()
-                    }
-                    HudTextField {
-                        id: username
-                        objectName: "usernameField"
-                        Layout.fillWidth: true
-                        visible: !controller.codeStep
-                        focus: true
-                        label: qsTr("Username")
-                        icon: "person"
-                        inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                        Keys.onReturnPressed: password.forceActiveFocus()
-                        Keys.onEnterPressed: password.forceActiveFocus()
-                        KeyNavigation.tab: password
-                    }
-                    HudTextField {
-                        id: password
-                        objectName: "passwordField"
-                        Layout.fillWidth: true
-                        visible: !controller.codeStep
-                        label: qsTr("Password")
-                        icon: "lock"
-                        hasTrailing: true
-                        echoMode: controller.obscure ? TextInput.Password : TextInput.Normal
-                        passwordCharacter: "•"
-                        inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-                        Keys.onReturnPressed: page.submit()
-                        Keys.onEnterPressed: page.submit()
-
-                        ToolButton {
-                            objectName: "eyeButton"
-                            anchors.right: parent.right
-                            anchors.rightMargin: 4
-                            anchors.verticalCenter: parent.verticalCenter
-                            focusPolicy: Qt.NoFocus
-                            Accessible.name: controller.obscure ? qsTr("Show password") : qsTr("Hide password")
-                            ToolTip.visible: hovered
-                            ToolTip.text: Accessible.name
-                            contentItem: Icon {
-                                name: controller.obscure ? "visibility" : "visibility_off"
-                                size: 22
-                                color: Hud.muted
-                            }
-                            onClicked: controller.obscure = !controller.obscure
+                    ToolButton {
+                        objectName: "eyeButton"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        focusPolicy: Qt.NoFocus
+                        Accessible.name: controller.obscure ? qsTr("Show password") : qsTr("Hide password")
+                        ToolTip.visible: hovered
+                        ToolTip.text: Accessible.name
+                        contentItem: Icon {
+                            name: controller.obscure ? "visibility" : "visibility_off"
+                            size: 22
+                            color: Hud.muted
                         }
+                        onClicked: controller.obscure = !controller.obscure
                     }
-                    Label {
-                        objectName: "errorText"
-                        Layout.fillWidth: true
-                        visible: controller.error.length > 0
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        text: qsTr(controller.error)
-                        color: Hud.danger
-                        font.weight: Font.DemiBold
-                    }
-                    HudButton {
-                        objectName: "submitButton"
-                        Layout.fillWidth: true
-                        text: controller.codeStep ? qsTr("Verify") : qsTr("Sign in")
-                        busy: controller.busy
-                        onClicked: page.submit()
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: qsTr("Forgot your password? Reset it on the website.")
-                        color: Hud.muted
-                        font.pixelSize: Hud.bodySmallSize
-                    }
+                }
+                Label {
+                    objectName: "errorText"
+                    Layout.fillWidth: true
+                    visible: controller.error.length > 0
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: qsTr(controller.error)
+                    color: Hud.danger
+                    font.weight: Font.DemiBold
+                }
+                HudButton {
+                    objectName: "submitButton"
+                    Layout.fillWidth: true
+                    text: controller.codeStep ? qsTr("Verify") : qsTr("Sign in")
+                    busy: controller.busy
+                    onClicked: page.submit()
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: qsTr("Forgot your password? Reset it on the website.")
+                    color: Hud.muted
+                    font.pixelSize: Hud.bodySmallSize
                 }
             }
         }

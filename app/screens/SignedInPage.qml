@@ -12,12 +12,7 @@ Page {
 
     header: TitleBar { title: page.title }
 
-    background: HudBackground {
-        colorA: Hud.accent
-        colorB: Hud.secondary
-        background: Hud.background
-        dark: Hud.dark
-    }
+    background: HudBackdrop {}
 
     HudPanel {
         anchors.centerIn: parent

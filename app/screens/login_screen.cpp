@@ -44,8 +44,12 @@ QCoro::Task<> LoginScreenController::runSubmit(QString username, QString passwor
     setBusy(true);
     setError({});
     QPointer<LoginScreenController> self(this);
-    const LoginResult result = m_mfaToken ? co_await m_session->verifyMfa(*m_mfaToken, code)
-                                          : co_await m_session->login(username, password);
+    LoginResult result;
+    // Kept out of a conditional expression: g++ 12 miscompiles co_await there.
+    if (m_mfaToken)
+        result = co_await m_session->verifyMfa(*m_mfaToken, code);
+    else
+        result = co_await m_session->login(username, password);
     if (!self)
         co_return;
     setBusy(false);

@@ -1,4 +1,5 @@
 import QtQuick
+import Lumbrel
 import Qt5Compat.GraphicalEffects
 
 // An icon with a soft glow of its own colour.

@@ -1,4 +1,5 @@
 import QtQuick
+import Lumbrel
 import QtQuick.Controls
 
 // The filled accent button; shows a small spinner instead of its label while busy.

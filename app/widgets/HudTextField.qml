@@ -1,4 +1,5 @@
 import QtQuick
+import Lumbrel
 import QtQuick.Controls
 
 // A dense filled text field with a leading icon and a floating label.

@@ -1,4 +1,5 @@
 import QtQuick
+import Lumbrel
 
 // A Material Design icon by its ligature name.
 Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import Lumbrel
 import QtQuick.Controls
 import QtQuick.Layouts
 

@@ -45,5 +45,7 @@ IsolatedHome::IsolatedHome()
     qputenv("XDG_CONFIG_HOME", home + "/.config");
     qputenv("XDG_DATA_HOME", home + "/.local/share");
     qputenv("XDG_CACHE_HOME", home + "/.cache");
+    // The GL driver would otherwise keep caching into an earlier, removed HOME.
+    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
     QStandardPaths::setTestModeEnabled(false);
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "fake_server.h"
+#include "memory_secret_store.h"
+#include "root.h"
+#include "test_helpers.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <memory>
+
+// The application as the host mounts it, in a window of its own, against a
+// FakeServer, with per-user files in a temporary HOME and the secret storage
+// in memory. Collects QML warnings from its creation on.
+class AppHarness {
+public:
+    explicit AppHarness(FakeServer& server, std::shared_ptr<MemorySecretStore::State> secrets = nullptr);
+    explicit AppHarness(const QString& origin, std::shared_ptr<MemorySecretStore::State> secrets = nullptr);
+    ~AppHarness();
+
+    // Loads a view of the module (LumbrelApp.qml by default) and shows it.
+    bool show(const QString& file = QStringLiteral("LumbrelApp.qml"));
+
+    LumbrelRoot* root() const { return m_root; }
+    QQuickView& view() { return *m_view; }
+    std::shared_ptr<KeyValueStore> store() const { return m_store; }
+    std::shared_ptr<MemorySecretStore::State> secrets() const { return m_secrets; }
+    QStringList warnings() const { return m_warnings.warnings(); }
+
+    template<typename T = QQuickItem>
+    T* find(const QString& objectName) const
+    {
+        return m_view->rootObject() ? m_view->rootObject()->findChild<T*>(objectName) : nullptr;
+    }
+
+private:
+    IsolatedHome m_home;
+    WarningCollector m_warnings;
+    std::shared_ptr<KeyValueStore> m_store;
+    std::shared_ptr<MemorySecretStore::State> m_secrets;
+    std::unique_ptr<QQuickView> m_view;
+    LumbrelRoot* m_root = nullptr;
+};
