@@ -15,6 +15,7 @@ Button {
     bottomPadding: 14
     font.weight: Font.ExtraBold
     font.letterSpacing: 1.0
+    font.capitalization: Font.MixedCase
     font.pixelSize: 14
 
     background: Rectangle {

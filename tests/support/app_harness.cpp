@@ -10,14 +10,10 @@
 
 Q_IMPORT_QML_PLUGIN(LumbrelPlugin)
 
-AppHarness::AppHarness(FakeServer& server, std::shared_ptr<MemorySecretStore::State> secrets)
-    : AppHarness(server.origin(), std::move(secrets))
-{
-}
+AppHarness::AppHarness(FakeServer& server, Options options) : AppHarness(server.origin(), std::move(options)) {}
 
-AppHarness::AppHarness(const QString& origin, std::shared_ptr<MemorySecretStore::State> secrets)
-    : m_store(std::make_shared<KeyValueStore>(m_home.path() + QStringLiteral("/store.json"))),
-      m_secrets(secrets ? std::move(secrets) : std::make_shared<MemorySecretStore::State>())
+AppHarness::AppHarness(const QString& origin, Options options)
+    : m_home(options.home), m_secrets(std::move(options.secrets))
 {
     qputenv("LUMBREL_SERVER", origin.toUtf8());
     static bool prepared = false;
@@ -26,6 +22,9 @@ AppHarness::AppHarness(const QString& origin, std::shared_ptr<MemorySecretStore:
         QQuickStyle::setStyle(QStringLiteral("Material"));
         QCoreApplication::installTranslator(new CatalogueTranslator(qApp));
     }
+    QCoreApplication::setOrganizationName(QStringLiteral("QUOVAN"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lumbrel"));
+    m_store = std::make_shared<KeyValueStore>(KeyValueStore::defaultPath());
     initI18n(*m_store);
     m_view = std::make_unique<QQuickView>();
     QObject::connect(appLang(), &AppLang::changed, m_view->engine(), [engine = m_view->engine()] {
@@ -38,7 +37,8 @@ AppHarness::AppHarness(const QString& origin, std::shared_ptr<MemorySecretStore:
     importer.setData("import Lumbrel\nimport QtQml\nQtObject {}", QUrl());
     std::unique_ptr<QObject>(importer.create());
     m_root = m_view->engine()->singletonInstance<LumbrelRoot*>(qmlTypeId("Lumbrel", 1, 0, "Root"));
-    m_root->configure(m_store, std::make_unique<MemorySecretStore>(m_secrets));
+    m_root->configure(m_store, m_secrets ? std::make_unique<MemorySecretStore>(m_secrets)
+                                         : std::unique_ptr<SecretStore>());
 }
 
 AppHarness::~AppHarness()

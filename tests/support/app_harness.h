@@ -9,13 +9,22 @@
 #include <QQuickView>
 #include <memory>
 
+struct AppHarnessOptions {
+    // In-memory secret storage; none means the system's secret service.
+    std::shared_ptr<MemorySecretStore::State> secrets = std::make_shared<MemorySecretStore::State>();
+    // An earlier run's HOME, to start again on its per-user files.
+    QString home;
+};
+
 // The application as the host mounts it, in a window of its own, against a
 // FakeServer, with per-user files in a temporary HOME and the secret storage
 // in memory. Collects QML warnings from its creation on.
 class AppHarness {
 public:
-    explicit AppHarness(FakeServer& server, std::shared_ptr<MemorySecretStore::State> secrets = nullptr);
-    explicit AppHarness(const QString& origin, std::shared_ptr<MemorySecretStore::State> secrets = nullptr);
+    using Options = AppHarnessOptions;
+
+    explicit AppHarness(FakeServer& server, Options options = {});
+    explicit AppHarness(const QString& origin, Options options = {});
     ~AppHarness();
 
     // Loads a view of the module (LumbrelApp.qml by default) and shows it.
@@ -24,6 +33,7 @@ public:
     LumbrelRoot* root() const { return m_root; }
     QQuickView& view() { return *m_view; }
     std::shared_ptr<KeyValueStore> store() const { return m_store; }
+    QString home() const { return m_home.path(); }
     std::shared_ptr<MemorySecretStore::State> secrets() const { return m_secrets; }
     QStringList warnings() const { return m_warnings.warnings(); }
 

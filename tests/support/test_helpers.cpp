@@ -38,9 +38,9 @@ QStringList WarningCollector::warnings() const
     return collected;
 }
 
-IsolatedHome::IsolatedHome()
+IsolatedHome::IsolatedHome(const QString& existing) : m_path(existing.isEmpty() ? m_dir.path() : existing)
 {
-    const QByteArray home = m_dir.path().toUtf8();
+    const QByteArray home = m_path.toUtf8();
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", home + "/.config");
     qputenv("XDG_DATA_HOME", home + "/.local/share");

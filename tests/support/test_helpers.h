@@ -59,9 +59,11 @@ private:
 // files never touch the real ones.
 class IsolatedHome {
 public:
-    IsolatedHome();
-    QString path() const { return m_dir.path(); }
+    // Reuses `existing` when given (it stays), else makes a new folder.
+    explicit IsolatedHome(const QString& existing = {});
+    QString path() const { return m_path; }
 
 private:
     QTemporaryDir m_dir;
+    QString m_path;
 };

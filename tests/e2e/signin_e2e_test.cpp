@@ -1,0 +1,109 @@
+#include "app_harness.h"
+#include "server_process.h"
+#include "store/secret_store.h"
+
+#include <QTest>
+
+// Signs in to the real server through the real client and the system's
+// secret service, then starts again and is still signed in.
+class SignInEndToEndTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerProcess> m_server;
+
+    static void click(AppHarness& app, const QString& name)
+    {
+        auto* item = app.find(name);
+        QVERIFY(item);
+        QTest::mouseClick(&app.view(), Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    static void type(AppHarness& app, const QString& text)
+    {
+        for (QChar ch : text)
+            QTest::keyClick(&app.view(), ch.toLatin1());
+    }
+    static void signIn(AppHarness& app, const QString& user, const QString& password)
+    {
+        QVERIFY(app.show());
+        QTRY_VERIFY(app.find("loginScreen"));
+        QTRY_VERIFY(app.find("usernameField")->hasActiveFocus());
+        type(app, user);
+        QTest::keyClick(&app.view(), Qt::Key_Return);
+        type(app, password);
+        QTest::keyClick(&app.view(), Qt::Key_Return);
+    }
+
+    // What the screen shows, for a failure message.
+    static QString state(AppHarness& app)
+    {
+        if (auto* error = app.find("errorText"))
+            return QStringLiteral("sign-in screen, error: ") + error->property("text").toString()
+                + QStringLiteral(", busy: ") + QString::number(!app.find("submitButton")->isEnabled());
+        return app.find("waitingPage") ? QStringLiteral("waiting") : QStringLiteral("other");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerProcess>();
+        QVERIFY2(m_server->started(), qPrintable(m_server->log()));
+    }
+
+    void signInSurvivesARestart()
+    {
+        QTemporaryDir home;
+        AppHarness::Options realKeyring{nullptr, home.path()};
+        {
+            AppHarness first(m_server->origin(), realKeyring);
+            signIn(first, "demo", "lumbrel-demo");
+            QTRY_VERIFY2_WITH_TIMEOUT(first.find("homePage"), qPrintable(state(first)), 30000);
+            QVERIFY2(first.warnings().isEmpty(), qPrintable(first.warnings().join('\n')));
+            // The token is kept only in the secret service, never in the plain store.
+            QVERIFY(!first.store()->value("lumbrel_session_token"));
+        }
+
+        KeychainSecretStore keychain("Lumbrel", "lumbrel_session_token");
+        const auto token = await(keychain.read());
+        QVERIFY(token && !token->isEmpty());
+
+        AppHarness second(m_server->origin(), realKeyring);
+        QVERIFY(second.show());
+        QTRY_VERIFY_WITH_TIMEOUT(second.find("homePage"), 30000);
+        QCOMPARE(second.find("signedInText")->property("text").toString(), QString("Signed in as demo"));
+
+        // Signing out ends the session on the server and empties the secret service.
+        const QString signedOutToken = *token;
+        click(second, "signOutButton");
+        QTRY_VERIFY(second.find("loginScreen"));
+        QTRY_VERIFY(!await(keychain.read()));
+        Api api(m_server->origin());
+        api.setToken(signedOutToken);
+        try {
+            await(api.get("/api/v1/auth/me"));
+            QFAIL("the old token still works");
+        } catch (const ApiException& e) {
+            QCOMPARE(e.status, 401);
+        }
+    }
+
+    void secondStepWithAOneTimeCode()
+    {
+        AppHarness app(m_server->origin());
+        signIn(app, "asha", "lumbrel-demo");
+        QTRY_VERIFY(app.find("codeField") && app.find("codeField")->isVisible());
+        QTRY_VERIFY(app.find("codeField")->hasActiveFocus());
+        type(app, "000000");
+        QTest::keyClick(&app.view(), Qt::Key_Return);
+        QTRY_VERIFY(!app.find("errorText")->property("text").toString().isEmpty());
+        QVERIFY(app.find("codeField")->isVisible());
+
+        app.find("codeField")->setProperty("text", ServerProcess::totp("LUMBRELDEMOASHA2TOTPSECRETKEY234"));
+        QTest::keyClick(&app.view(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(app.find("homePage"), 30000);
+        QCOMPARE(app.find("signedInText")->property("text").toString(), QString("Signed in as asha"));
+    }
+};
+
+QTEST_MAIN(SignInEndToEndTest)
+#include "signin_e2e_test.moc"

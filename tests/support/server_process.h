@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// lumbrel-server on a free loopback port with a fresh database and the demo
+// content, for as long as the object lives.
+class ServerProcess {
+public:
+    ServerProcess();
+    ~ServerProcess();
+
+    bool started() const { return !m_origin.isEmpty(); }
+    QString origin() const { return m_origin; }
+    QString log() const { return m_log; }
+
+    // The current one-time code for a base32 secret, as the server computes it.
+    static QString totp(const QString& secret);
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_origin;
+    QString m_log;
+};

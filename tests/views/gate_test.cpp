@@ -1,0 +1,133 @@
+#include "app_harness.h"
+
+#include "theme.h"
+#include "widgets/hud.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QTest>
+
+namespace {
+const QJsonObject me{{"user", QJsonObject{{"username", "demo"}}}};
+}
+
+class GateTest : public QObject {
+    Q_OBJECT
+
+    static void storeSignIn(AppHarness& app, const QString& user)
+    {
+        app.store()->setValue("lumbrel_session_user", user);
+        app.secrets()->secret = "tok";
+    }
+    static void expectNoWarnings(const AppHarness& app)
+    {
+        QVERIFY2(app.warnings().isEmpty(), qPrintable(app.warnings().join('\n')));
+    }
+
+private Q_SLOTS:
+    void spinnerUntilReadyThenSignIn()
+    {
+        FakeServer server;
+        AppHarness app(server);
+        QVERIFY(app.show());
+        QVERIFY(app.find("waitingPage") || app.find("loginScreen"));
+        QTRY_VERIFY(app.find("loginScreen"));
+        QVERIFY(!app.find("waitingPage"));
+        expectNoWarnings(app);
+    }
+
+    void storedSignInIsConfirmedBehindTheSpinner()
+    {
+        FakeServer server;
+        server.onJson("GET", "/api/v1/auth/me", 200, me, 400);
+        AppHarness app(server);
+        storeSignIn(app, "demo");
+        QVERIFY(app.show());
+        QVERIFY(app.find("waitingPage"));
+        QTRY_VERIFY(app.find("homePage"));
+        QCOMPARE(app.find("signedInText")->property("text").toString(), QString("Signed in as demo"));
+        expectNoWarnings(app);
+    }
+
+    void expiredStoredSignInShowsSignIn()
+    {
+        FakeServer server;
+        server.onJson("GET", "/api/v1/auth/me", 401, {{"error", "Not signed in."}});
+        AppHarness app(server);
+        storeSignIn(app, "demo");
+        QVERIFY(app.show());
+        QTRY_VERIFY(app.find("loginScreen"));
+        QVERIFY(!app.store()->value("lumbrel_session_user"));
+        QVERIFY(!app.secrets()->secret);
+    }
+
+    void offlineStartKeepsTheStoredMember()
+    {
+        QString origin;
+        {
+            FakeServer gone;
+            origin = gone.origin();
+        }
+        AppHarness app(origin);
+        storeSignIn(app, "demo");
+        QVERIFY(app.show());
+        QTRY_VERIFY(app.find("homePage"));
+    }
+
+    void signingOutAndInAgainBuildsAFreshHome()
+    {
+        FakeServer server;
+        server.onJson("GET", "/api/v1/auth/me", 200, me);
+        server.onJson("POST", "/api/v1/auth/logout", 200, {});
+        server.onJson("POST", "/api/v1/auth/login", 200, {{"token", "t2"}, {"user", QJsonObject{{"username", "demo"}}}});
+        AppHarness app(server);
+        storeSignIn(app, "demo");
+        QVERIFY(app.show());
+        QTRY_VERIFY(app.find("homePage"));
+        QPointer<QQuickItem> firstHome = app.find("homePage");
+
+        auto* signOut = app.find("signOutButton");
+        QTest::mouseClick(&app.view(), Qt::LeftButton, {},
+                          signOut->mapToScene(QPointF(signOut->width() / 2, signOut->height() / 2)).toPoint());
+        QTRY_VERIFY(app.find("loginScreen"));
+        QCOMPARE(server.count("POST", "/api/v1/auth/logout"), 1);
+
+        await(app.root()->session()->login("demo", "pw"));
+        QTRY_VERIFY(app.find("homePage"));
+        QTRY_VERIFY(!firstHome);
+        expectNoWarnings(app);
+    }
+
+    void backgroundRepaintsOnlyForSizeAndPalette()
+    {
+        FakeServer server;
+        AppHarness app(server);
+        QVERIFY(app.show());
+        QTRY_VERIFY(app.find("loginScreen"));
+        auto* background = app.find<HudBackground>("pageBackground");
+        QVERIFY(background);
+        QTRY_VERIFY(background->paintCount() > 0);
+        QTest::qWait(100);
+        const int painted = background->paintCount();
+
+        app.find("usernameField")->forceActiveFocus();
+        QTest::keyClick(&app.view(), 'a');
+        QTest::qWait(100);
+        QCOMPARE(background->paintCount(), painted);
+
+        auto* hud = app.view().engine()->singletonInstance<Hud*>(qmlTypeId("Lumbrel", 1, 0, "Hud"));
+        hud->toggle();
+        QTRY_VERIFY(background->paintCount() > painted);
+        QTRY_COMPARE(background->colorA(), buildHudTheme(false).accent);
+        hud->toggle();
+        QTRY_COMPARE(background->colorA(), buildHudTheme(true).accent);
+
+        const int beforeResize = background->paintCount();
+        app.view().resize(900, 700);
+        QTRY_VERIFY(background->paintCount() > beforeResize);
+        expectNoWarnings(app);
+    }
+};
+
+QTEST_MAIN(GateTest)
+#include "gate_test.moc"
