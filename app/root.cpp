@@ -1,5 +1,5 @@
 #include "root.h"
-#include "config.h"
+#include "server_origin.h"
 #include "i18n/i18n.h"
 
 #include <QQmlEngine>

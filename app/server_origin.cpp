@@ -1,4 +1,4 @@
-#include "config.h"
+#include "server_origin.h"
 
 #include <QFile>
 #include <QJsonDocument>
