@@ -2,6 +2,7 @@
 
 #include "crypto.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace lumbrel {
@@ -85,6 +86,7 @@ Json App::userJson(const User &u) const
 void App::run(const httplib::Request &req, httplib::Response &res,
               const std::function<void(Call &)> &body)
 {
+    const auto start = std::chrono::steady_clock::now();
     try {
         Call c(*this, req, res);
         body(c);
@@ -96,6 +98,12 @@ void App::run(const httplib::Request &req, httplib::Response &res,
         std::fprintf(stderr, "error on %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
         sendError(res, 500, "Something went wrong on the server.", "server_error");
     }
+    // Time spent here, without the network, so a client or a benchmark can
+    // tell server time from transfer time.
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    char timing[48];
+    std::snprintf(timing, sizeof timing, "app;dur=%.3f", ms);
+    res.set_header("Server-Timing", timing);
 }
 
 void App::get(httplib::Server &s, const std::string &pattern, Handler h)

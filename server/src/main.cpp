@@ -114,6 +114,9 @@ int main(int argc, char **argv)
         HttpServer server;
         server.new_task_queue = [] { return new httplib::ThreadPool(48); };
         server.set_keep_alive_timeout(5);
+        // Headers and body leave in separate writes; with Nagle on, a kept-alive
+        // client waits out the peer's delayed ACK (about 40 ms) on every reply.
+        server.set_tcp_nodelay(true);
         app.install(server);
 
         int port = cfg.port;
