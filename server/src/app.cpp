@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "crypto.h"
+#include "suite.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,7 +26,11 @@ const User &Call::me() const
     return *user;
 }
 
-App::App(Config cfg) : cfg_(std::move(cfg)), pool_(cfg_.dbPath) {}
+App::App(Config cfg)
+    : cfg_(std::move(cfg)), pool_(cfg_.dbPath),
+      releases_(demoReleases(cfg_.releaseSeed.value_or(demoReleaseSeed()), kDemoReleaseBuild))
+{
+}
 
 namespace {
 constexpr const char *kUserCols = "id, username, display, bio, avatar, totp_secret IS NOT NULL";
@@ -162,6 +167,7 @@ void App::install(httplib::Server &s)
     installLegal(s);
     installMedia(s);
     installSuite(s);
+    installPages(s);
 
     s.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request &, httplib::Response &res) {

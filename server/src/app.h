@@ -3,6 +3,7 @@
 
 #include "db.h"
 #include "http.h"
+#include "release.h"
 
 #include <functional>
 #include <optional>
@@ -17,6 +18,8 @@ struct Config {
     int port = -1;
     std::string seed;
     uint64_t maxUploadBytes = 2ull << 30; // a 1 GiB video must fit
+    // Signs the releases the catalogue offers; none means the published demo key.
+    std::optional<ReleaseSeed> releaseSeed;
 };
 
 constexpr const char *kCookieName = "vonu_session";
@@ -68,6 +71,8 @@ public:
     void install(httplib::Server &server);
 
     const Config &config() const { return cfg_; }
+    // The signed releases the catalogue offers, made once at start.
+    const std::vector<Release> &releases() const { return releases_; }
     DbPool &pool() { return pool_; }
 
     // Looks a session token up; nullopt when missing, malformed or expired.
@@ -90,12 +95,14 @@ private:
     void installLegal(httplib::Server &s);
     void installMedia(httplib::Server &s);
     void installSuite(httplib::Server &s);
+    void installPages(httplib::Server &s);
     void seedContent(Db &db, int64_t base);
 
     Json grant(Call &c, int64_t userId);
 
     Config cfg_;
     DbPool pool_;
+    std::vector<Release> releases_;
 };
 
 std::optional<User> loadUser(Db &db, int64_t id);

@@ -5,31 +5,72 @@ namespace lumbrel {
 
 namespace {
 
-const std::vector<std::string> kPlatformPoints = {
-    "Be respectful. No harassment, hate speech, threats or bullying.",
-    "Share only what you have the right to share, and respect other people's privacy.",
-    "No sexual content involving minors, no violent extremism, no illegal goods or services.",
-    "Do not impersonate others or mislead people about who you are.",
-    "Label content made or changed with AI.",
-    "We act on reports and may remove content or accounts that break these rules.",
+// The rule texts in one language; the server sends them as the member reads them.
+struct RuleTexts {
+    std::vector<std::string> platformPoints;
+    std::vector<std::string> socialPoints;
+    std::string platformAccept;
+    std::string privacyAccept;
+    std::string socialAccept;
+    std::vector<std::pair<std::string, std::string>> reasons; // key, label
 };
-const std::vector<std::string> kSocialPoints = {
-    "Post only photos and videos you took or have permission to share.",
-    "Ask before you tag people, and respect it when someone asks you to remove a post.",
-    "No spam, fake engagement or misleading links.",
-    "Stories disappear after 24 hours, but people can still take screenshots: share with care.",
+
+const RuleTexts kEnglish = {
+    {"Be respectful. No harassment, hate speech, threats or bullying.",
+     "Share only what you have the right to share, and respect other people's privacy.",
+     "No sexual content involving minors, no violent extremism, no illegal goods or services.",
+     "Do not impersonate others or mislead people about who you are.",
+     "Label content made or changed with AI.",
+     "We act on reports and may remove content or accounts that break these rules."},
+    {"Post only photos and videos you took or have permission to share.",
+     "Ask before you tag people, and respect it when someone asks you to remove a post.",
+     "No spam, fake engagement or misleading links.",
+     "Stories disappear after 24 hours, but people can still take screenshots: share with care."},
+    "I have read and accept the platform rules and the Terms & Conditions.",
+    "I have read the Privacy Policy and agree to how my data is used.",
+    "I will follow the rules for sharing posts, stories, videos and comments.",
+    {{"spam", "Spam or misleading"},
+     {"harassment", "Harassment or bullying"},
+     {"hate", "Hate speech or symbols"},
+     {"violence", "Violence or dangerous acts"},
+     {"nudity", "Nudity or sexual content"},
+     {"false_info", "False information"},
+     {"ip", "Intellectual property violation"},
+     {"self_harm", "Suicide or self-harm"},
+     {"other", "Something else"}},
 };
-const std::vector<std::pair<std::string, std::string>> kReasons = {
-    {"spam", "Spam or misleading"},
-    {"harassment", "Harassment or bullying"},
-    {"hate", "Hate speech or symbols"},
-    {"violence", "Violence or dangerous acts"},
-    {"nudity", "Nudity or sexual content"},
-    {"false_info", "False information"},
-    {"ip", "Intellectual property violation"},
-    {"self_harm", "Suicide or self-harm"},
-    {"other", "Something else"},
+
+const RuleTexts kHindi = {
+    {"सम्मान से पेश आएँ। उत्पीड़न, नफ़रत भरी भाषा, धमकी या डराना-धमकाना नहीं।",
+     "केवल वही साझा करें जिसे साझा करने का आपको अधिकार है, और दूसरों की निजता का सम्मान करें।",
+     "नाबालिगों से जुड़ी यौन सामग्री, हिंसक उग्रवाद, अवैध सामान या सेवाएँ नहीं।",
+     "किसी और का रूप न धरें और अपनी पहचान के बारे में लोगों को गुमराह न करें।",
+     "AI से बनाई या बदली गई सामग्री पर लेबल लगाएँ।",
+     "हम रिपोर्ट पर कार्रवाई करते हैं और नियम तोड़ने वाली सामग्री या खाते हटा सकते हैं।"},
+    {"केवल वही फ़ोटो और वीडियो पोस्ट करें जो आपने खींचे हैं या जिन्हें साझा करने की अनुमति आपके पास है।",
+     "लोगों को टैग करने से पहले पूछें, और कोई पोस्ट हटाने को कहे तो उसकी बात मानें।",
+     "स्पैम, नकली एंगेजमेंट या भ्रामक लिंक नहीं।",
+     "स्टोरी 24 घंटे बाद गायब हो जाती हैं, पर लोग स्क्रीनशॉट ले सकते हैं: सोच-समझकर साझा करें।"},
+    "मैंने प्लेटफ़ॉर्म के नियम और नियम व शर्तें पढ़ ली हैं और उन्हें स्वीकार करता/करती हूँ।",
+    "मैंने गोपनीयता नीति पढ़ ली है और अपने डेटा के उपयोग से सहमत हूँ।",
+    "मैं पोस्ट, स्टोरी, वीडियो और टिप्पणियाँ साझा करने के नियमों का पालन करूँगा/करूँगी।",
+    {{"spam", "स्पैम या भ्रामक"},
+     {"harassment", "उत्पीड़न या धमकाना"},
+     {"hate", "नफ़रत भरी भाषा या प्रतीक"},
+     {"violence", "हिंसा या ख़तरनाक काम"},
+     {"nudity", "नग्नता या यौन सामग्री"},
+     {"false_info", "झूठी जानकारी"},
+     {"ip", "बौद्धिक संपदा का उल्लंघन"},
+     {"self_harm", "आत्महत्या या ख़ुद को नुक़सान"},
+     {"other", "कुछ और"}},
 };
+
+// Languages without their own texts read the English ones.
+const RuleTexts &textsFor(const std::string &lang)
+{
+    return lang == "hi" || lang.rfind("hi-", 0) == 0 ? kHindi : kEnglish;
+}
+
 const std::vector<std::pair<std::string, std::string>> kDocuments = {
     {"guidelines", "Community Guidelines"},
     {"terms", "Terms & Conditions"},
@@ -69,14 +110,18 @@ std::string htmlEscape(const std::string &s)
 
 } // namespace
 
-std::string htmlPage(const std::string &title, const std::string &bodyHtml)
+std::string htmlPage(const std::string &title, const std::string &bodyHtml, const std::string &headHtml)
 {
     return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
-           htmlEscape(title) +
-           " · Lumbrel</title><style>body{font-family:sans-serif;max-width:680px;margin:2em auto;padding:0 1em;"
-           "background:#0d0b1a;color:#eee}a{color:#ff3dcb}img,video{max-width:100%;border-radius:12px}</style>"
-           "</head><body>" +
+           htmlEscape(title) + " · Lumbrel</title>" + headHtml +
+           "<style>body{font-family:sans-serif;max-width:680px;margin:2em auto;padding:0 1em;"
+           "background:#0d0b1a;color:#eee;line-height:1.5}a{color:#ff3dcb}"
+           "img,video{max-width:100%;border-radius:12px}.dim{color:#a9a3c2}.tags{color:#9b6bff}"
+           ".author{display:flex;gap:12px;align-items:center}.avatar{width:44px;height:44px;border-radius:50%}"
+           ".embed{position:relative;padding-top:56.25%}.embed iframe{position:absolute;inset:0;width:100%;"
+           "height:100%;border:0;border-radius:12px}.comments{list-style:none;padding:0}code{word-break:break-all}"
+           "</style></head><body>" +
            bodyHtml + "</body></html>";
 }
 
@@ -88,8 +133,9 @@ void App::installLegal(httplib::Server &s)
         const User &me = c.me();
         auto [platformOk, platformReason] = ruleState(*c.db, me.id, "platform", kPlatformRulesVersion);
         auto [socialOk, socialReason] = ruleState(*c.db, me.id, "social", kSocialRulesVersion);
+        const RuleTexts &texts = textsFor(c.param("lang"));
         Json reasons = Json::array();
-        for (const auto &[key, label] : kReasons)
+        for (const auto &[key, label] : texts.reasons)
             reasons.push_back({{"key", key}, {"label", label}});
         Json links = Json::object();
         for (const auto &[key, title] : kDocuments)
@@ -98,15 +144,15 @@ void App::installLegal(httplib::Server &s)
                   {{"accepted", platformOk},
                    {"reason", platformReason},
                    {"version", kPlatformRulesVersion},
-                   {"points", kPlatformPoints},
-                   {"accept_text", "I have read and accept the platform rules and the Terms & Conditions."},
-                   {"privacy_text", "I have read the Privacy Policy and agree to how my data is used."}}},
+                   {"points", texts.platformPoints},
+                   {"accept_text", texts.platformAccept},
+                   {"privacy_text", texts.privacyAccept}}},
                  {"social",
                   {{"accepted", socialOk},
                    {"reason", socialReason},
                    {"version", kSocialRulesVersion},
-                   {"points", kSocialPoints},
-                   {"accept_text", "I will follow the rules for sharing posts, stories, videos and comments."}}},
+                   {"points", texts.socialPoints},
+                   {"accept_text", texts.socialAccept}}},
                  {"links", links},
                  {"report_reasons", reasons},
                  {"lang", c.param("lang").empty() ? "en" : c.param("lang")}});
@@ -140,7 +186,7 @@ void App::installLegal(httplib::Server &s)
             fail(400, "Choose what you are reporting.", "bad_request");
         const std::string reason = optString(body, "reason").value_or("");
         bool known = false;
-        for (const auto &r : kReasons)
+        for (const auto &r : kEnglish.reasons)
             known = known || r.first == reason;
         if (!known)
             fail(400, "Choose a reason for the report.", "bad_request");
@@ -176,7 +222,7 @@ void App::installLegal(httplib::Server &s)
                                           "We keep your account, posts and messages to run the service.",
                                           "We never sell your data.",
                                           "You can ask for your data or for your account to be deleted at any time."}
-                                                     : kPlatformPoints))
+                                                     : kEnglish.platformPoints))
                     body += "<li>" + escapeHtml(p) + "</li>";
                 body += "</ul>";
             }

@@ -5,10 +5,13 @@
 #include <sys/socket.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <pthread.h>
 #include <thread>
 
@@ -16,8 +19,12 @@ namespace {
 
 const char *const kUsage =
     "usage: lumbrel-server --db FILE --media DIR --port N [--host ADDR] [--seed demo]\n"
-    "                      [--max-upload-mb N]\n"
-    "       lumbrel-server --totp BASE32SECRET   print the current one-time code\n";
+    "                      [--max-upload-mb N] [--release-key-file FILE]\n"
+    "       lumbrel-server --totp BASE32SECRET   print the current one-time code\n"
+    "       lumbrel-server [--release-key-file FILE] --release-public-key\n"
+    "                                            print the release signing key's public half\n"
+    "The release signing key is 64 hex digits (an Ed25519 seed) from --release-key-file\n"
+    "or LUMBREL_RELEASE_KEY; without either, releases are signed with the public demo key.\n";
 
 // The packaged library listens with a backlog of 5; a burst of clients would
 // wait on SYN retries, so the listening socket gets a deeper queue.
@@ -41,6 +48,8 @@ int main(int argc, char **argv)
     using namespace lumbrel;
     Config cfg;
     std::string totpSecret;
+    std::string releaseKeyFile;
+    bool printReleaseKey = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](const char *what) -> std::string {
@@ -74,6 +83,10 @@ int main(int argc, char **argv)
             cfg.maxUploadBytes = mb << 20;
         } else if (a == "--totp")
             totpSecret = next("--totp");
+        else if (a == "--release-key-file")
+            releaseKeyFile = next("--release-key-file");
+        else if (a == "--release-public-key")
+            printReleaseKey = true;
         else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -94,8 +107,27 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // A key file keeps the secret off the command line; the variable suits containers.
+    if (!releaseKeyFile.empty()) {
+        std::ifstream in(releaseKeyFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in || !(cfg.releaseSeed = parseReleaseSeed(text.str())))
+            return usage("--release-key-file must name a file holding 64 hex digits");
+    } else if (const char *env = std::getenv("LUMBREL_RELEASE_KEY"); env && *env) {
+        if (!(cfg.releaseSeed = parseReleaseSeed(env)))
+            return usage("LUMBREL_RELEASE_KEY must be 64 hex digits");
+    }
+    if (printReleaseKey) {
+        std::printf("%s\n", releasePublicKeyHex(cfg.releaseSeed.value_or(demoReleaseSeed())).c_str());
+        return 0;
+    }
+
     if (cfg.dbPath.empty() || cfg.mediaDir.empty() || cfg.port < 0)
         return usage("--db, --media and --port are required");
+    if (!cfg.releaseSeed)
+        std::fprintf(stderr, "lumbrel-server: releases are signed with the public demo key; "
+                             "only demo builds of the client trust it\n");
 
     // Signals go to one waiting thread, which stops the server cleanly.
     sigset_t sigs;

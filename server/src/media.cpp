@@ -1,4 +1,4 @@
-// Media files from the media folder, with byte ranges, and the public post page.
+// Media files from the media folder, with byte ranges.
 #include "social.h"
 
 #include <fcntl.h>
@@ -54,6 +54,21 @@ bool safeRelative(const std::string &rel)
 
 } // namespace
 
+bool rangesFit(const httplib::Request &req, httplib::Response &res, uint64_t size)
+{
+    // The library does not check ranges against the length; a range that
+    // starts past the end would otherwise answer 206 with a bogus length.
+    for (const auto &[first, last] : req.ranges) {
+        const bool suffix = first < 0;
+        if ((suffix && last <= 0) || (!suffix && (uint64_t(first) >= size || (last >= 0 && last < first)))) {
+            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            res.status = 416; // no body: the library would cut it by the same range
+            return false;
+        }
+    }
+    return true;
+}
+
 void App::installMedia(httplib::Server &s)
 {
     const std::string root = cfg_.mediaDir;
@@ -68,16 +83,9 @@ void App::installMedia(httplib::Server &s)
             sendError(res, 404, "Not found.", "not_found");
             return;
         }
-        // The library does not check ranges against the length; a range that
-        // starts past the end would otherwise answer 206 with a bogus length.
-        for (const auto &[first, last] : req.ranges) {
-            const bool suffix = first < 0;
-            if ((suffix && last <= 0) || (!suffix && (first >= sb.st_size || (last >= 0 && last < first)))) {
-                ::close(fd);
-                res.set_header("Content-Range", "bytes */" + std::to_string(sb.st_size));
-                res.status = 416; // no body: the library would cut it by the same range
-                return;
-            }
+        if (!rangesFit(req, res, uint64_t(sb.st_size))) {
+            ::close(fd);
+            return;
         }
         auto file = std::shared_ptr<int>(new int(fd), [](int *p) {
             ::close(*p);
@@ -102,38 +110,6 @@ void App::installMedia(httplib::Server &s)
                 }
                 return true;
             });
-    });
-
-    get(s, R"(/lumbrel/public/(\d+))", [](Call &c) {
-        const int64_t id = pathId(c);
-        auto st = c.db->prep("SELECT visibility FROM posts WHERE id = ?");
-        st.bind(id);
-        // Public and unlisted posts are open to anyone with the link; members-only
-        // posts need a signed-in visitor.
-        bool visible = st.step() && (st.text(0) != "members" || c.user);
-        Json card = visible ? postCard(*c.db, c.user ? c.user->id : 0, id) : Json();
-        if (card.is_null()) {
-            c.res.status = 404;
-            c.res.set_content(htmlPage("Post not found", "<h1>This post is not available.</h1>"),
-                              "text/html; charset=utf-8");
-            return;
-        }
-        std::string body = "<h1>" + escapeHtml(card["name"].get<std::string>()) + " <small>@" +
-                           escapeHtml(card["owner"].get<std::string>()) + "</small></h1>";
-        for (const auto &m : card["media"]) {
-            const std::string url = m.get<std::string>();
-            if (card["embed"] != "")
-                body += "<p><a href=\"" + escapeHtml(url) + "\">Watch the video</a></p>";
-            else if (card["kind"] == "video")
-                body += "<video controls src=\"" + escapeHtml(url) + "\"></video>";
-            else
-                body += "<p><img alt=\"\" src=\"" + escapeHtml(url) + "\"></p>";
-        }
-        body += "<p>" + escapeHtml(card["caption"].get<std::string>()) + "</p>";
-        body += "<p>" + std::to_string(card["likes"].get<int64_t>()) + " likes · " +
-                std::to_string(card["comments"].get<int64_t>()) + " comments</p>";
-        c.res.status = 200;
-        c.res.set_content(htmlPage(card["name"].get<std::string>() + " on Lumbrel", body), "text/html; charset=utf-8");
     });
 }
 

@@ -140,6 +140,8 @@ struct SeedPost {
     std::vector<std::string> media; // relative to the media folder
     std::string thumb;
     std::string kind = "image";
+    std::string embed; // with a link: the outside site that plays it
+    std::string link;  // the player address of a video-link post
     std::string visibility = "public";
     bool aiMade = false;
     std::vector<std::string> people;
@@ -244,6 +246,29 @@ void App::seedContent(Db &db, int64_t base)
         sp.thumb = still;
         posts.insert(posts.begin() + long(k % 7), std::move(sp));
     }
+    // Video-link posts: a poster of our own, the film on an outside site.
+    struct LinkClip {
+        size_t photo;
+        const char *owner, *caption, *embed, *link;
+        long at;
+    };
+    for (const LinkClip &l : {LinkClip{3, "arjun", "Big Buck Bunny, the open movie every video player is tested with.",
+                                       "youtube", "https://www.youtube.com/embed/aqz-KE-bpKQ", 1},
+                              LinkClip{17, "neel", "Sunday matinee: Big Buck Bunny on Vimeo.", "vimeo",
+                                       "https://player.vimeo.com/video/1084537", 12}}) {
+        const std::string poster = std::string("seed/posts/link-") + l.embed + ".jpg";
+        const std::string src = photoPath(kPhotos[l.photo].file);
+        jobs.push_back([=] { return picture(src, media / poster, 1280, 720, "center"); });
+        SeedPost sp;
+        sp.owner = l.owner;
+        sp.caption = std::string(l.caption) + " #film";
+        sp.tags = "film openmovie";
+        sp.kind = "video";
+        sp.embed = l.embed;
+        sp.link = l.link;
+        sp.thumb = poster;
+        posts.insert(posts.begin() + l.at, std::move(sp));
+    }
     // Picture stories.
     const std::vector<std::pair<const char *, size_t>> storyStills = {
         {"asha", 13}, {"ravi", 11}, {"meera", 5}, {"meera", 14}, {"zoya", 19}, {"kabir", 16}, {"demo", 7}, {"tara", 8}, {"kabir", 21},
@@ -316,13 +341,15 @@ void App::seedContent(Db &db, int64_t base)
     for (size_t k = 0; k < posts.size(); ++k) {
         const SeedPost &p = posts[k];
         const int64_t at = base - int64_t(k) * 10 * hour - 2 * hour - int64_t(k * 137 % 3600);
-        db.prep("INSERT INTO posts (user_id, caption, kind, thumb, location, visibility, ai_made, created_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-            .bind(id[p.owner], p.caption, p.kind, p.thumb.empty() ? std::string() : mediaUrl(p.thumb), p.place,
+        db.prep("INSERT INTO posts (user_id, caption, kind, embed, thumb, location, visibility, ai_made, created_at) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .bind(id[p.owner], p.caption, p.kind, p.embed, p.thumb.empty() ? std::string() : mediaUrl(p.thumb), p.place,
                   p.visibility, p.aiMade, at)
             .run();
         const int64_t pid = db.lastId();
         postIds.push_back(pid);
+        if (!p.link.empty())
+            db.prep("INSERT INTO post_media (post_id, position, url) VALUES (?, 0, ?)").bind(pid, p.link).run();
         for (size_t j = 0; j < p.media.size(); ++j)
             db.prep("INSERT INTO post_media (post_id, position, url) VALUES (?, ?, ?)").bind(pid, int64_t(j), mediaUrl(p.media[j])).run();
         for (const auto &tag : splitTags(p.tags))

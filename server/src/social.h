@@ -70,6 +70,8 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader,
                          bool videos, const std::string &folder);
 
 std::string mediaUrl(const std::string &relative);
+// False, with a 416 reply, when a Range of the request does not fit `size` bytes.
+bool rangesFit(const httplib::Request &req, httplib::Response &res, uint64_t size);
 // Disk path of a "/media/..." address under the media folder; empty when the
 // address is not one of ours.
 std::string mediaDiskPath(const Config &cfg, const std::string &url);
@@ -82,7 +84,8 @@ Json commentJson(Stmt &st); // columns: id, username, display, text, created_at
 // Counts characters, not bytes, of UTF-8 text.
 size_t textLength(const std::string &s);
 
-std::string htmlPage(const std::string &title, const std::string &bodyHtml);
+// A page in the app's colours; `headHtml` adds meta tags.
+std::string htmlPage(const std::string &title, const std::string &bodyHtml, const std::string &headHtml = {});
 std::string escapeHtml(const std::string &s);
 
 // Runs a program with a fixed argument vector (no shell); true on exit code 0.

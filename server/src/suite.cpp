@@ -1,27 +1,30 @@
 // Suite services: help topics, questions and tickets; placements; the app
-// catalogue with a signed release; content files for the app.
-#include "social.h"
+// catalogue with its signed releases; content files for the app.
+#include "suite.h"
 
-#include "crypto.h"
 #include "ratelimit.h"
-
-#include <sodium.h>
-#include <zlib.h>
-
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
+#include "social.h"
 
 namespace lumbrel {
 
-namespace fs = std::filesystem;
-
-namespace {
-
-constexpr int64_t kAppBuild = 491518;         // the client release this server was built against
-constexpr int64_t kDemoReleaseBuild = 493000; // the newer release the catalogue offers
+const std::vector<SuiteApp> &suiteApps()
+{
+    static const std::vector<SuiteApp> apps = {
+        {"lumbrel", "Lumbrel", "📸", "social", "Photos, videos and stories from people you follow.",
+         "जिन लोगों को आप फ़ॉलो करते हैं, उनकी फ़ोटो, वीडियो और स्टोरी।"},
+        {"vonumail", "Vonu Mail", "✉️", "social", "Mail for the whole family.", "पूरे परिवार के लिए मेल।"},
+        {"vonuchat", "Vonu Chat", "💬", "social", "Messages and calls.", "संदेश और कॉल।"},
+        {"vonunotes", "Vonu Notes", "📝", "general", "Notes and lists that sync.", "नोट्स और सूचियाँ, हर डिवाइस पर।"},
+        {"vonukhata", "Vonu Khata", "📒", "business", "Credit and payments for shops.", "दुकानों के लिए उधार और भुगतान।"},
+        {"vonustock", "Vonu Stock", "📦", "business", "Stock and sales for small traders.",
+         "छोटे व्यापारियों के लिए स्टॉक और बिक्री।"},
+        {"vonujyotish", "Vonu Jyotish", "🔮", "occult", "Charts and readings for astrologers.",
+         "ज्योतिषियों के लिए कुंडली और फलादेश।"},
+        {"vonuvaastu", "Vonu Vaastu", "🧭", "vaastu", "Vaastu checks for homes and offices.",
+         "घरों और दफ़्तरों के लिए वास्तु जाँच।"},
+    };
+    return apps;
+}
 
 const Json &helpTopics()
 {
@@ -71,6 +74,8 @@ const Json &helpTopics()
     return topics;
 }
 
+namespace {
+
 std::vector<std::string> words(const std::string &text)
 {
     std::vector<std::string> out;
@@ -94,107 +99,44 @@ std::string topicText(const Json &t)
     for (const char *k : {"steps", "tags"})
         for (const auto &v : t.value(k, Json::array()))
             s += " " + v.get<std::string>();
-    return s;
+    std::string lower;
+    for (unsigned char ch : s)
+        lower.push_back(char(std::tolower(ch)));
+    return lower;
 }
 
 void tooMany() { fail(429, "Too many requests — please try again later.", "rate_limited"); }
 
-// A stored (uncompressed) zip archive with the given files.
-std::string storedZip(const std::vector<std::pair<std::string, std::string>> &files)
+void requireHelpApp(const std::string &app)
 {
-    std::string out, central;
-    auto u16 = [](std::string &s, uint16_t v) { s.push_back(char(v & 0xff)), s.push_back(char(v >> 8)); };
-    auto u32 = [&](std::string &s, uint32_t v) { u16(s, uint16_t(v & 0xffff)), u16(s, uint16_t(v >> 16)); };
-    for (const auto &[name, data] : files) {
-        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(data.data()), uInt(data.size())));
-        const uint32_t offset = uint32_t(out.size());
-        u32(out, 0x04034b50), u16(out, 10), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x5021);
-        u32(out, crc), u32(out, uint32_t(data.size())), u32(out, uint32_t(data.size()));
-        u16(out, uint16_t(name.size())), u16(out, 0);
-        out += name + data;
-        u32(central, 0x02014b50), u16(central, 20), u16(central, 10), u16(central, 0), u16(central, 0);
-        u16(central, 0), u16(central, 0x5021), u32(central, crc), u32(central, uint32_t(data.size()));
-        u32(central, uint32_t(data.size())), u16(central, uint16_t(name.size())), u16(central, 0), u16(central, 0);
-        u16(central, 0), u16(central, 0), u32(central, 0), u32(central, offset);
-        central += name;
-    }
-    const uint32_t at = uint32_t(out.size());
-    out += central;
-    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, uint16_t(files.size())), u16(out, uint16_t(files.size()));
-    u32(out, uint32_t(central.size())), u32(out, at), u16(out, 0);
-    return out;
+    if (app != "lumbrel")
+        fail(404, "There is no help for that app.", "not_found");
 }
 
-struct Release {
-    std::string archive;
-    std::string sha256;
-    std::string signature; // Ed25519 over the archive bytes, base64
-    std::string publicKey; // hex
-};
-
-// The demo release key comes from a fixed seed: anyone can sign with it, so it
-// is for the demo only. A real deployment signs releases offline.
-const Release &demoRelease()
+// The catalogue: every suite app, and this app's releases by platform.
+Json catalogue(const std::string &origin, const std::vector<Release> &releases)
 {
-    static const Release r = [] {
-        Release out;
-        out.archive = storedZip({{"README.txt", "Lumbrel demo release " + std::to_string(kDemoReleaseBuild) + "\r\n"}});
-        out.sha256 = sha256Hex(out.archive);
-        unsigned char seed[crypto_sign_SEEDBYTES], pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
-        const std::string phrase = "lumbrel demo release key";
-        crypto_hash_sha256(seed, reinterpret_cast<const unsigned char *>(phrase.data()), phrase.size());
-        crypto_sign_seed_keypair(pk, sk, seed);
-        unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char *>(out.archive.data()),
-                             out.archive.size(), sk);
-        char b64[sodium_base64_ENCODED_LEN(crypto_sign_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-        sodium_bin2base64(b64, sizeof b64, sig, sizeof sig, sodium_base64_VARIANT_ORIGINAL);
-        out.signature = b64;
-        char hex[crypto_sign_PUBLICKEYBYTES * 2 + 1];
-        sodium_bin2hex(hex, sizeof hex, pk, sizeof pk);
-        out.publicKey = hex;
-        sodium_memzero(sk, sizeof sk);
-        return out;
-    }();
-    return r;
-}
-
-std::string originOf(const httplib::Request &req)
-{
-    std::string host = req.get_header_value("Host");
-    if (host.empty() || host.find_first_of(" /\\\"'<>") != std::string::npos)
-        host = req.local_addr + ":" + std::to_string(req.local_port);
-    return "http://" + host;
-}
-
-Json catalogue(const std::string &origin)
-{
-    const Release &r = demoRelease();
     Json apps = Json::array();
-    struct Row {
-        const char *id, *name, *emoji, *section, *about;
-    };
-    for (const Row &row : {Row{"lumbrel", "Lumbrel", "📸", "social", "Photos, videos and stories from people you follow."},
-                           Row{"vonumail", "Vonu Mail", "✉️", "social", "Mail for the whole family."},
-                           Row{"vonuchat", "Vonu Chat", "💬", "social", "Messages and calls."},
-                           Row{"vonunotes", "Vonu Notes", "📝", "general", "Notes and lists that sync."},
-                           Row{"vonukhata", "Vonu Khata", "📒", "business", "Credit and payments for shops."},
-                           Row{"vonustock", "Vonu Stock", "📦", "business", "Stock and sales for small traders."},
-                           Row{"vonujyotish", "Vonu Jyotish", "🔮", "occult", "Charts and readings for astrologers."},
-                           Row{"vonuvaastu", "Vonu Vaastu", "🧭", "vaastu", "Vaastu checks for homes and offices."}}) {
-        Json app = {{"id", row.id}, {"name", row.name}, {"emoji", row.emoji}, {"scheme", std::string(row.id) + "://"},
-                    {"package", std::string("com.quovan.") + row.id}, {"web", row.id}, {"about", row.about},
-                    {"section", row.section}, {"about_t", Json::object()}};
-        if (std::string(row.id) == "lumbrel") {
-            app["windows"] = {{"build", kDemoReleaseBuild},
-                              {"zip", origin + "/static/releases/lumbrel-" + std::to_string(kDemoReleaseBuild) + ".zip"},
-                              {"size", r.archive.size()},
-                              {"sha256", r.sha256},
-                              {"signature", r.signature}};
-        }
+    for (const SuiteApp &a : suiteApps()) {
+        Json app = {{"id", a.id},
+                    {"name", a.name},
+                    {"emoji", a.emoji},
+                    {"scheme", std::string(a.id) + "://"},
+                    {"package", std::string("com.quovan.") + a.id},
+                    {"web", a.id},
+                    {"about", a.about},
+                    {"section", a.section},
+                    {"about_t", {{"hi", a.aboutHi}}}};
+        if (std::string(a.id) == "lumbrel")
+            for (const Release &r : releases)
+                app[r.platform] = {{"build", kDemoReleaseBuild},
+                                   {"zip", origin + "/static/releases/" + r.file},
+                                   {"size", r.archive.size()},
+                                   {"sha256", r.sha256},
+                                   {"sig", r.sig}};
         apps.push_back(std::move(app));
     }
-    return {{"apps", apps}, {"release_public_key", r.publicKey}};
+    return {{"apps", apps}};
 }
 
 // Content files the app may fetch; versions on the build-number scale.
@@ -214,22 +156,42 @@ const std::vector<ContentFile> &contentFiles()
     return files;
 }
 
-Json placements(const std::string &lang)
+// Placements for a language: a strip on top, a countdown below and a pop-up.
+// Languages without their own texts get the English ones.
+Json placements(const std::string &lang, const std::string &origin)
 {
-    const bool hindi = lang == "hi";
+    const bool hi = lang == "hi" || lang.rfind("hi-", 0) == 0;
+    auto tr = [hi](const char *en, const char *hindi) { return hi ? hindi : en; };
     return Json::array({
-        {{"id", "welcome-2026"}, {"pos", "top"}, {"type", "text"}, {"bg1", "#9B6BFF"}, {"bg2", "#FF3DCB"}, {"color", "#FFFFFF"},
-         {"title", hindi ? "लुम्ब्रेल में आपका स्वागत है" : "Welcome to Lumbrel"},
-         {"text", hindi ? "अपनी पहली कहानी साझा करें।" : "Share your first story — it disappears after 24 hours."},
-         {"label", hindi ? "और जानें" : "Learn more"}, {"url", "/legal/guidelines"}},
-        {{"id", "photo-walk"}, {"pos", "bottom"}, {"type", "countdown"}, {"title", "Community photo walk"},
-         {"until", "2027-01-26T07:00"}, {"after", "The photo walk has started!"}, {"label", "Join"},
-         {"url", "https://lumbrel.example/events/photo-walk"}},
-        {{"id", "suite-apps"}, {"pos", "top"}, {"type", "cards"}, {"title", "More from QUOVAN"},
-         {"items", Json::array({{{"icon", "✉️"}, {"title", "Vonu Mail"}, {"text", "Mail for the whole family."},
-                                 {"url", "https://quovan.example/static/vonumail/"}},
-                                {{"icon", "📒"}, {"title", "Vonu Khata"}, {"text", "Credit and payments for shops."},
-                                 {"url", "https://quovan.example/static/vonukhata/"}}})}},
+        {{"id", "welcome-2026"}, {"pos", "top"}, {"type", "text"},
+         {"bg1", "#9B6BFF"}, {"bg2", "#FF3DCB"}, {"color", "#FFFFFF"},
+         {"title", tr("Welcome to Lumbrel", "लुम्ब्रेल में आपका स्वागत है")},
+         {"text", tr("Share your first story — it disappears after 24 hours.",
+                     "अपनी पहली स्टोरी साझा करें — यह 24 घंटे बाद गायब हो जाती है।")},
+         {"label", tr("Read the guidelines", "दिशानिर्देश पढ़ें")}, {"url", origin + "/legal/guidelines"}},
+        {{"id", "photo-walk-2027"}, {"pos", "bottom"}, {"type", "countdown"},
+         {"title", tr("Community photo walk", "सामुदायिक फ़ोटो वॉक")},
+         {"until", "2027-01-26T07:00"}, {"after", tr("The photo walk has started!", "फ़ोटो वॉक शुरू हो गई है!")},
+         {"label", tr("How to join", "कैसे जुड़ें")}, {"url", origin + "/help/#lumbrel-start"}},
+        {{"id", "monsoon-contest-2026"}, {"pos", "popup"}, {"type", "text"},
+         {"bg1", "#1B1440"}, {"bg2", "#3D1A6E"}, {"color", "#FFFFFF"},
+         {"title", tr("Monsoon photo contest", "मानसून फ़ोटो प्रतियोगिता")},
+         {"text", tr("Post your best rain photo with #monsoon before the month ends. The winners go on the Discover tab.",
+                     "महीने के अंत से पहले #monsoon के साथ बारिश की अपनी सबसे अच्छी फ़ोटो पोस्ट करें। "
+                     "जीतने वाली फ़ोटो डिस्कवर टैब पर दिखेंगी।")},
+         {"label", tr("How to post", "पोस्ट कैसे करें")}, {"url", origin + "/help/#lumbrel-post"}},
+    });
+}
+
+// In-memory bytes with byte ranges, as the media folder serves files.
+void sendRanged(const httplib::Request &req, httplib::Response &res, std::shared_ptr<const std::string> bytes,
+                const char *type)
+{
+    if (!rangesFit(req, res, bytes->size()))
+        return;
+    res.set_header("Accept-Ranges", "bytes");
+    res.set_content_provider(bytes->size(), type, [bytes](size_t offset, size_t length, httplib::DataSink &sink) {
+        return sink.write(bytes->data() + offset, length);
     });
 }
 
@@ -241,8 +203,7 @@ void App::installSuite(httplib::Server &s)
     auto ticketLimit = std::make_shared<RateLimiter>(5, 600);
 
     get(s, "/api/v1/help/app/([^/]+)", [](Call &c) {
-        if (std::string(c.req.matches[1]) != "lumbrel")
-            fail(404, "No help topics for that app.", "not_found");
+        requireHelpApp(c.req.matches[1]);
         c.reply({{"topics", helpTopics()}});
     });
 
@@ -250,6 +211,7 @@ void App::installSuite(httplib::Server &s)
         if (!askLimit->allow(c.req.remote_addr))
             tooMany();
         Json body = c.json();
+        requireHelpApp(trim(optString(body, "app").value_or("lumbrel")));
         const std::string question = trim(optString(body, "question").value_or(""));
         if (question.empty())
             fail(400, "Ask a question first.", "bad_request");
@@ -259,13 +221,10 @@ void App::installSuite(httplib::Server &s)
         std::vector<std::pair<int, const Json *>> ranked;
         const auto asked = words(question);
         for (const auto &t : helpTopics()) {
-            const std::string text = " " + topicText(t) + " ";
-            std::string lower;
-            for (unsigned char ch : text)
-                lower.push_back(char(std::tolower(ch)));
+            const std::string text = topicText(t);
             int score = 0;
             for (const auto &w : asked)
-                if (w.size() > 2 && lower.find(w) != std::string::npos)
+                if (w.size() > 2 && text.find(w) != std::string::npos)
                     ++score;
             if (score > 0)
                 ranked.push_back({score, &t});
@@ -295,6 +254,7 @@ void App::installSuite(httplib::Server &s)
         const std::string contact = trim(optString(body, "contact").value_or(""));
         const std::string message = trim(optString(body, "message").value_or(""));
         const std::string app = trim(optString(body, "app").value_or("lumbrel"));
+        requireHelpApp(app);
         if (contact.empty() || message.empty()) {
             sendJson(c.res, 400, {{"ok", false}, {"error", "Give a phone number or email and a message."}, {"code", "bad_request"}});
             return;
@@ -302,7 +262,7 @@ void App::installSuite(httplib::Server &s)
         if (textLength(message) > 5000 || textLength(contact) > 200 || textLength(name) > 200)
             fail(400, "The ticket is too long.", "bad_request");
         c.db->prep("INSERT INTO help_tickets (app, name, contact, message, user_id, created_at) VALUES (?, ?, ?, ?, ?, ?)")
-            .bind(app.substr(0, 40), name, contact, message, c.user ? std::optional<int64_t>(c.user->id) : std::nullopt, nowUnix())
+            .bind(app, name, contact, message, c.user ? std::optional<int64_t>(c.user->id) : std::nullopt, nowUnix())
             .run();
         char id[32];
         std::snprintf(id, sizeof id, "LUM-%06lld", static_cast<long long>(c.db->lastId()));
@@ -311,25 +271,28 @@ void App::installSuite(httplib::Server &s)
 
     get(s, "/api/v1/apps/placements", [](Call &c) {
         const std::string app = c.param("app");
-        c.reply({{"ok", true}, {"app", app}, {"items", app == "lumbrel" ? placements(c.param("lang")) : Json::array()}});
+        c.reply({{"ok", true},
+                 {"items", app == "lumbrel" ? placements(c.param("lang"), originOf(c.req)) : Json::array()}});
     });
 
-    s.Get("/static/vonu-apps.json", [](const httplib::Request &req, httplib::Response &res) {
-        sendJson(res, 200, catalogue(originOf(req)));
-    });
-    s.Get(R"(/static/releases/lumbrel-(\d+)\.zip)", [](const httplib::Request &req, httplib::Response &res) {
-        if (std::string(req.matches[1]) != std::to_string(kDemoReleaseBuild)) {
+    get(s, "/static/vonu-apps.json", [this](Call &c) { c.reply(catalogue(originOf(c.req), releases_)); });
+
+    auto archives = std::make_shared<std::map<std::string, std::shared_ptr<const std::string>>>();
+    for (const Release &r : releases_)
+        (*archives)[r.file] = std::make_shared<const std::string>(r.archive);
+    s.Get("/static/releases/([^/]+)", [archives](const httplib::Request &req, httplib::Response &res) {
+        auto it = archives->find(req.matches[1]);
+        if (it == archives->end())
             sendError(res, 404, "Not found.", "not_found");
-            return;
-        }
-        res.status = req.ranges.empty() ? 200 : 206;
-        res.set_content(demoRelease().archive, "application/octet-stream");
+        else
+            sendRanged(req, res, it->second, "application/octet-stream");
     });
-    s.Get("/static/app-content/lumbrel/manifest.json", [](const httplib::Request &, httplib::Response &res) {
+
+    get(s, "/static/app-content/lumbrel/manifest.json", [](Call &c) {
         Json files = Json::object();
         for (const auto &f : contentFiles())
             files[f.path] = {{"path", f.path}, {"v", f.version}, {"bytes", f.body.size()}, {"min_build", 0}};
-        sendJson(res, 200, {{"files", files}});
+        c.reply({{"files", files}});
     });
     s.Get("/static/app-content/lumbrel/(.+)", [](const httplib::Request &req, httplib::Response &res) {
         for (const auto &f : contentFiles())

@@ -1,10 +1,19 @@
-// Help centre, placements, catalogue with its signed release, and content files.
+// Help centre, placements, the catalogue with its signed releases, content files and web pages.
 #include "server_harness.h"
 
 #include <openssl/sha.h>
 #include <sodium.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <map>
+#include <filesystem>
+#include <fstream>
+#include <set>
 
 using namespace lumbrel::test;
 
@@ -56,6 +65,9 @@ TEST_F(Suite, HelpTopicsAndAnswersCiteTheirSources)
     EXPECT_EQ(none.status, 200);
     EXPECT_TRUE(none.json["sources"].empty());
     EXPECT_EQ(server->postJson("/api/v1/help/ask", Json{{"app", "lumbrel"}, {"question", "  "}}).status, 400);
+    auto other = server->postJson("/api/v1/help/ask", Json{{"app", "elsewhere"}, {"question", "stories"}});
+    EXPECT_EQ(other.status, 404);
+    EXPECT_TRUE(other.json["error"].is_string());
 }
 
 TEST(SuiteLimits, QuestionsAndTicketsAreRateLimitedWith429)
@@ -88,56 +100,212 @@ TEST(SuiteLimits, QuestionsAndTicketsAreRateLimitedWith429)
     EXPECT_GE(refused, 2);
 }
 
-TEST_F(Suite, PlacementsComeInTheRequestedLanguage)
+TEST_F(Suite, PlacementsGiveATopStripAndAPopupPerLanguage)
 {
     auto en = server->get("/api/v1/apps/placements?app=lumbrel&lang=en");
     ASSERT_EQ(en.status, 200);
     EXPECT_EQ(en.json["ok"], true);
-    ASSERT_FALSE(en.json["items"].empty());
+    std::map<std::string, Json> byPos;
+    std::set<std::string> ids;
     for (const auto &p : en.json["items"]) {
-        EXPECT_TRUE(p["id"].is_string());
-        EXPECT_TRUE(p["pos"] == "top" || p["pos"] == "bottom" || p["pos"] == "popup") << p;
+        SCOPED_TRACE(p.dump());
+        ASSERT_TRUE(p["id"].is_string());
+        EXPECT_TRUE(ids.insert(p["id"].get<std::string>()).second) << "closing is remembered per id";
+        ASSERT_TRUE(p["pos"] == "top" || p["pos"] == "bottom" || p["pos"] == "popup");
+        byPos.emplace(p["pos"], p);
+        // Buttons open only absolute web addresses, and ours must answer.
+        const std::string url = p.value("url", "");
+        ASSERT_EQ(url.rfind(server->origin() + "/", 0), 0u) << url;
+        const std::string path = url.substr(server->origin().size());
+        EXPECT_EQ(server->get(path.substr(0, path.find('#'))).status, 200) << url;
     }
-    auto hi = server->get("/api/v1/apps/placements?app=lumbrel&lang=hi");
-    EXPECT_NE(hi.json["items"][0]["title"], en.json["items"][0]["title"]);
+    ASSERT_TRUE(byPos.count("top") && byPos.count("popup"));
+    for (const char *pos : {"top", "popup"})
+        for (const char *k : {"title", "text", "label"}) {
+            ASSERT_TRUE(byPos[pos][k].is_string()) << pos << " " << k;
+            EXPECT_FALSE(byPos[pos][k].get<std::string>().empty()) << pos << " " << k;
+        }
+
+    // Hindi has its own texts under the same ids; a language without texts reads English.
+    auto hi = server->get("/api/v1/apps/placements?app=lumbrel&lang=hi").json["items"];
+    auto ta = server->get("/api/v1/apps/placements?app=lumbrel&lang=ta").json["items"];
+    ASSERT_EQ(hi.size(), en.json["items"].size());
+    for (size_t i = 0; i < hi.size(); ++i) {
+        EXPECT_EQ(hi[i]["id"], en.json["items"][i]["id"]);
+        EXPECT_NE(hi[i]["title"], en.json["items"][i]["title"]);
+        EXPECT_EQ(ta[i]["title"], en.json["items"][i]["title"]);
+    }
     EXPECT_TRUE(server->get("/api/v1/apps/placements?app=other").json["items"].empty());
 }
 
-TEST_F(Suite, CatalogueOffersANewerReleaseWhoseDigestAndSignatureHold)
+TEST_F(Suite, HelpCentrePageListsEveryTopic)
 {
+    auto page = server->get("/help/");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(page.contentType.rfind("text/html", 0), 0u);
+    for (const auto &t : server->get("/api/v1/help/app/lumbrel").json["topics"]) {
+        EXPECT_NE(page.body.find("id=\"" + t["id"].get<std::string>() + "\""), std::string::npos) << t["id"];
+        for (const auto &step : t.value("steps", Json::array()))
+            EXPECT_NE(page.body.find(step.get<std::string>()), std::string::npos) << step;
+    }
+}
+
+namespace {
+
+// The demo key's public half as README gives it; demo builds of the client carry it.
+const char *const kDemoPublicKeyHex = "1272f20c0fde980df923f5da31229a46712b37d69b5a4ad562d83a3840df2ad1";
+
+std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> publicKey(const std::string &hex)
+{
+    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> pk{};
+    EXPECT_EQ(sodium_hex2bin(pk.data(), pk.size(), hex.c_str(), hex.size(), nullptr, nullptr, nullptr), 0) << hex;
+    return pk;
+}
+
+bool verifies(const std::string &sigB64, const std::string &message, const std::array<unsigned char, 32> &pk)
+{
+    unsigned char sig[crypto_sign_BYTES];
+    size_t len = 0;
+    if (sodium_base642bin(sig, sizeof sig, sigB64.c_str(), sigB64.size(), nullptr, &len, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 || len != sizeof sig)
+        return false;
+    return crypto_sign_verify_detached(sig, reinterpret_cast<const unsigned char *>(message.data()), message.size(),
+                                       pk.data()) == 0;
+}
+
+std::string rawSha256(const std::string &s)
+{
+    unsigned char h[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char *>(s.data()), s.size(), h);
+    return std::string(reinterpret_cast<const char *>(h), sizeof h);
+}
+
+Json releaseBlock(const ServerProcess &server, const char *platform)
+{
+    auto cat = server.get("/static/vonu-apps.json?t=123");
+    EXPECT_EQ(cat.status, 200);
+    for (const auto &a : cat.json["apps"])
+        if (a["id"] == "lumbrel")
+            return a.value(platform, Json());
+    return nullptr;
+}
+
+std::string runServer(const std::string &args)
+{
+    FILE *p = popen((std::string("'") + LUMBREL_SERVER_BIN_FOR_TESTS + "' " + args + " 2>/dev/null").c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p))
+        out += buf;
+    const int rc = p ? pclose(p) : -1;
+    return rc == 0 ? out : "exit " + std::to_string(WEXITSTATUS(rc));
+}
+
+} // namespace
+
+TEST_F(Suite, CatalogueOffersNewerWindowsAndLinuxReleasesSignedOverTheirDigest)
+{
+    ASSERT_GE(sodium_init(), 0);
     auto cat = server->get("/static/vonu-apps.json?t=123");
     ASSERT_EQ(cat.status, 200);
-    const Json &apps = cat.json["apps"];
-    ASSERT_GE(apps.size(), 2u);
-    Json self;
-    for (const auto &a : apps)
-        if (a["id"] == "lumbrel")
-            self = a;
-    ASSERT_TRUE(self.is_object());
-    const Json &win = self["windows"];
-    EXPECT_GT(win["build"].get<int64_t>(), 491518);
-    const std::string zip = win["zip"];
-    ASSERT_EQ(zip.rfind(server->origin() + "/", 0), 0u) << zip;
-    auto archive = server->get(zip.substr(server->origin().size()));
-    ASSERT_EQ(archive.status, 200);
-    EXPECT_EQ(archive.contentType, "application/octet-stream");
-    EXPECT_EQ(archive.body.rfind("PK\x03\x04", 0), 0u);
-    EXPECT_EQ(win["size"], archive.body.size());
-    EXPECT_EQ(win["sha256"], sha256Hex(archive.body));
+    ASSERT_GE(cat.json["apps"].size(), 2u);
+    const auto demoKey = publicKey(kDemoPublicKeyHex);
+    std::set<std::string> archives;
+    for (const char *platform : {"windows", "linux"}) {
+        SCOPED_TRACE(platform);
+        const Json win = releaseBlock(*server, platform);
+        ASSERT_TRUE(win.is_object());
+        std::set<std::string> keys;
+        for (const auto &[k, v] : win.items())
+            keys.insert(k);
+        EXPECT_EQ(keys, (std::set<std::string>{"build", "zip", "size", "sha256", "sig"}));
+        EXPECT_GT(win["build"].get<int64_t>(), 491518);
+        const std::string zip = win["zip"];
+        ASSERT_EQ(zip.rfind(server->origin() + "/static/releases/lumbrel-", 0), 0u) << zip;
+        auto archive = server->get(zip.substr(server->origin().size()));
+        ASSERT_EQ(archive.status, 200);
+        EXPECT_EQ(archive.contentType, "application/octet-stream");
+        EXPECT_TRUE(archives.insert(archive.body).second) << "each platform has its own archive";
+        // One top-level folder, which the updater copies over the program folder.
+        ASSERT_GT(archive.body.size(), 30u);
+        EXPECT_EQ(archive.body.rfind("PK\x03\x04", 0), 0u);
+        EXPECT_EQ(archive.body.substr(30, 8), "lumbrel/");
+        EXPECT_EQ(win["size"], archive.body.size());
+        EXPECT_EQ(win["sha256"], sha256Hex(archive.body)) << "lowercase hex of the archive's digest";
 
+        const std::string sig = win["sig"];
+        EXPECT_TRUE(verifies(sig, rawSha256(archive.body), demoKey)) << "signed over the 32 raw digest bytes";
+        EXPECT_FALSE(verifies(sig, archive.body, demoKey));
+        EXPECT_FALSE(verifies(sig, win["sha256"].get<std::string>(), demoKey));
+        std::string tampered = archive.body;
+        tampered.back() ^= 1;
+        EXPECT_FALSE(verifies(sig, rawSha256(tampered), demoKey));
+
+        auto tail = server->get(zip.substr(server->origin().size()), "", {{"Range", "bytes=4-"}});
+        EXPECT_EQ(tail.status, 206);
+        EXPECT_EQ(tail.body, archive.body.substr(4));
+    }
+    EXPECT_EQ(server->get("/static/releases/lumbrel-1-windows.zip").status, 404);
+}
+
+TEST(SuiteReleaseKey, AConfiguredKeySignsInsteadOfTheDemoKey)
+{
     ASSERT_GE(sodium_init(), 0);
-    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sig[crypto_sign_BYTES];
-    const std::string pkHex = cat.json["release_public_key"], sigB64 = win["signature"];
-    ASSERT_EQ(sodium_hex2bin(pk, sizeof pk, pkHex.c_str(), pkHex.size(), nullptr, nullptr, nullptr), 0);
-    size_t sigLen = 0;
-    ASSERT_EQ(sodium_base642bin(sig, sizeof sig, sigB64.c_str(), sigB64.size(), nullptr, &sigLen, nullptr,
-                                sodium_base64_VARIANT_ORIGINAL), 0);
-    EXPECT_EQ(crypto_sign_verify_detached(sig, reinterpret_cast<const unsigned char *>(archive.body.data()),
-                                          archive.body.size(), pk), 0);
-    std::string tampered = archive.body;
-    tampered.back() ^= 1;
-    EXPECT_NE(crypto_sign_verify_detached(sig, reinterpret_cast<const unsigned char *>(tampered.data()), tampered.size(), pk), 0);
-    EXPECT_EQ(server->get("/static/releases/lumbrel-1.zip").status, 404);
+    const std::string seedHex(64, '7');
+    unsigned char seed[32], pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    ASSERT_EQ(sodium_hex2bin(seed, sizeof seed, seedHex.c_str(), seedHex.size(), nullptr, nullptr, nullptr), 0);
+    crypto_sign_seed_keypair(pk, sk, seed);
+    char pkHex[sizeof pk * 2 + 1];
+    sodium_bin2hex(pkHex, sizeof pkHex, pk, sizeof pk);
+
+    const auto keyFile = std::filesystem::temp_directory_path() / ("lumbrel-release-key-" + std::to_string(getpid()));
+    std::ofstream(keyFile) << seedHex << "\n";
+    {
+        ServerProcess server({"--release-key-file", keyFile.string()});
+        const Json win = releaseBlock(server, "windows");
+        auto archive = server.get(win["zip"].get<std::string>().substr(server.origin().size()));
+        std::array<unsigned char, 32> configured;
+        std::copy(std::begin(pk), std::end(pk), configured.begin());
+        EXPECT_TRUE(verifies(win["sig"], rawSha256(archive.body), configured));
+        EXPECT_FALSE(verifies(win["sig"], rawSha256(archive.body), publicKey(kDemoPublicKeyHex)));
+    }
+    // The public half, for configuring clients: from the file, the variable, or the demo key.
+    EXPECT_EQ(runServer("--release-key-file '" + keyFile.string() + "' --release-public-key"), std::string(pkHex) + "\n");
+    EXPECT_EQ(runServer("--release-public-key"), std::string(kDemoPublicKeyHex) + "\n");
+    setenv("LUMBREL_RELEASE_KEY", seedHex.c_str(), 1);
+    EXPECT_EQ(runServer("--release-public-key"), std::string(pkHex) + "\n");
+    setenv("LUMBREL_RELEASE_KEY", "not-a-key", 1);
+    EXPECT_EQ(runServer("--release-public-key"), "exit 2");
+    unsetenv("LUMBREL_RELEASE_KEY");
+    std::ofstream(keyFile) << "abc";
+    EXPECT_EQ(runServer("--release-key-file '" + keyFile.string() + "' --release-public-key"), "exit 2");
+    std::filesystem::remove(keyFile);
+}
+
+TEST_F(Suite, EveryCatalogueAppHasAWebPage)
+{
+    auto cat = server->get("/static/vonu-apps.json");
+    for (const auto &app : cat.json["apps"]) {
+        SCOPED_TRACE(app.dump());
+        for (const char *k : {"id", "name", "emoji", "web", "about", "section"})
+            EXPECT_TRUE(app[k].is_string()) << k;
+        EXPECT_TRUE(app["about_t"].is_object());
+        auto page = server->get("/static/" + app["web"].get<std::string>() + "/");
+        EXPECT_EQ(page.status, 200);
+        EXPECT_EQ(page.contentType.rfind("text/html", 0), 0u);
+        EXPECT_NE(page.body.find(app["name"].get<std::string>()), std::string::npos);
+    }
+    // Lumbrel's page offers both downloads with their digests.
+    auto lumbrel = server->get("/static/lumbrel/").body;
+    for (const char *platform : {"windows", "linux"}) {
+        const Json block = releaseBlock(*server, platform);
+        const std::string zip = block["zip"];
+        EXPECT_NE(lumbrel.find(zip.substr(server->origin().size())), std::string::npos) << platform;
+        EXPECT_NE(lumbrel.find(block["sha256"].get<std::string>()), std::string::npos) << platform;
+    }
+    auto none = server->get("/static/nosuchapp/");
+    EXPECT_EQ(none.status, 404);
+    EXPECT_TRUE(none.json["error"].is_string());
 }
 
 TEST_F(Suite, ContentManifestListsFilesOfTheStatedSize)

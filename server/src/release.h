@@ -1,0 +1,39 @@
+// Signed releases of the client that the suite catalogue offers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace lumbrel {
+
+using ReleaseSeed = std::array<unsigned char, 32>;
+
+// The demo key: SHA-256 of a published phrase, so anyone can sign with it.
+// Clients trust it only in demo builds.
+ReleaseSeed demoReleaseSeed();
+// 64 hex digits (surrounding white space ignored) as a seed; nullopt otherwise.
+std::optional<ReleaseSeed> parseReleaseSeed(std::string_view hex);
+std::string releasePublicKeyHex(const ReleaseSeed &seed);
+std::string releasePublicKeyBase64(const ReleaseSeed &seed);
+
+struct Release {
+    std::string platform; // the catalogue block: "windows" or "linux"
+    std::string file;     // name under /static/releases/
+    std::string archive;
+    std::string sha256;   // lowercase hex of the archive's digest
+    std::string sig;      // base64 Ed25519 over the 32 raw digest bytes
+};
+
+// Ed25519 signature, base64, over the raw SHA-256 digest of `archive`.
+std::string signArchiveDigest(const ReleaseSeed &seed, std::string_view archive);
+// An uncompressed zip archive of the given files.
+std::string storedZip(const std::vector<std::pair<std::string, std::string>> &files);
+// The demo releases of build `build`, one per platform, signed with `seed`.
+std::vector<Release> demoReleases(const ReleaseSeed &seed, int64_t build);
+
+} // namespace lumbrel
