@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -109,6 +110,46 @@ TEST_F(Social, EveryMemberEndpointNeedsASession)
     refused(server->postJson(kApi + "/p/1/comment", Json{{"text", "hi"}}), 401);
     refused(server->postJson(kApi + "/dm/open", Json{{"user", "asha"}}), 401);
     refused(server->upload(kApi + "/new", {{"caption", "x", "", ""}}), 401);
+}
+
+TEST_F(Social, DemoContentFillsTheDemoMembersScreens)
+{
+    const auto db = server->dbPath();
+    auto one = [&](const std::string &sql) { return std::stoll(sqlRows(db, sql).at(0).at(0)); };
+    const auto members = one("SELECT COUNT(*) FROM users WHERE avatar <> '' AND bio <> ''");
+    EXPECT_GE(members, 8);
+    EXPECT_LE(members, 12);
+    EXPECT_GE(one("SELECT COUNT(*) FROM posts"), 60);
+    EXPECT_GE(one("SELECT COUNT(*) FROM (SELECT post_id FROM post_media GROUP BY post_id HAVING COUNT(*) > 1)"), 3)
+        << "carousels";
+    EXPECT_GE(one("SELECT COUNT(*) FROM post_media WHERE url LIKE '/media/%.mp4'"), 2) << "short videos";
+    EXPECT_EQ(one("SELECT COUNT(DISTINCT embed) FROM posts WHERE embed IN ('youtube', 'vimeo')"), 2) << "video links";
+    EXPECT_EQ(one("SELECT COUNT(DISTINCT type) FROM videos"), 3) << "reels play as file, youtube and vimeo";
+    // Real photographs, not flat colours: a 256-pixel JPEG of one colour is a few hundred bytes.
+    for (const auto &row : sqlRows(db, "SELECT avatar FROM users")) {
+        const auto file = ServerProcess::mediaDir() / row[0].substr(7);
+        EXPECT_GT(fs::file_size(file), 3000u) << file;
+    }
+
+    Json feed = ok(get("demo", kApi + "/feed"));
+    Json link;
+    for (const auto &card : feed["items"])
+        if (card["embed"] == "youtube")
+            link = card;
+    ASSERT_TRUE(link.is_object()) << "a video-link post near the top of the feed";
+    EXPECT_EQ(link["kind"], "video");
+    EXPECT_EQ(link["media"][0].get<std::string>().rfind("https://www.youtube.com/embed/", 0), 0u);
+    EXPECT_EQ(server->get(link["thumb"].get<std::string>()).status, 200) << "its poster is ours";
+
+    bool unseen = false;
+    for (const auto &ring : feed["stories"])
+        unseen = unseen || ring["unseen"] == true;
+    EXPECT_TRUE(unseen);
+    Json badges = ok(get("demo", kApi + "/badges"));
+    EXPECT_GT(badges["activity"].get<int>(), 0);
+    EXPECT_GT(badges["messages"].get<int>(), 0);
+    EXPECT_GE(ok(get("demo", kApi + "/dm"))["items"].size(), 3u);
+    EXPECT_GE(ok(get("demo", kApi + "/saved"))["collections"].size(), 2u);
 }
 
 TEST_F(Social, FeedPagesThroughFollowedPostsWithStoriesOnTop)
@@ -334,6 +375,16 @@ TEST_F(Social, BlockedMembersCannotFollowCommentOrMessage)
     refused(json("neel", postPath(card) + "/comment", Json{{"text", "hi"}}), 404);
     refused(json("neel", kApi + "/dm/open", Json{{"user", "tara"}}), 403, "blocked");
     refused(get("neel", kApi + "/u/tara"), 404);
+    refused(get("neel", kApi + "/stories/tara"), 404);
+    refused(get("neel", postPath(card)), 404);
+    EXPECT_EQ(server->get("/lumbrel/public/" + std::to_string(card["id"].get<int64_t>()), tokens["neel"]).status, 404);
+    const Json neelFeed = ok(get("neel", kApi + "/feed"));
+    for (const auto &item : neelFeed["discover"])
+        EXPECT_NE(item["owner"], "tara");
+    EXPECT_FALSE(ok(get("demo", kApi + "/discover?q=tara"))["items"].empty());
+    const Json neelSearch = ok(get("neel", kApi + "/discover?q=tara"));
+    for (const auto &item : neelSearch["items"])
+        EXPECT_NE(item["owner"], "tara");
     Json mine = ok(get("tara", kApi + "/u/neel"));
     EXPECT_EQ(mine["profile"]["i_blocked"], true);
     EXPECT_TRUE(mine["items"].empty());
@@ -354,9 +405,12 @@ TEST_F(Social, StoriesAreSeenOnceAndExpireAfterADay)
     }
     for (const auto &item : set["items"])
         ok(form("demo", kApi + "/story/" + std::to_string(item["id"].get<int64_t>()) + "/seen?src=stories"));
-    for (const auto &item : ok(get("demo", kApi + "/stories/kabir"))["items"])
+    const Json seenNow = ok(get("demo", kApi + "/stories/kabir"));
+    ASSERT_EQ(seenNow["items"].size(), 2u);
+    for (const auto &item : seenNow["items"])
         EXPECT_EQ(item["seen"], true);
-    for (const auto &ring : ok(get("demo", kApi + "/feed"))["stories"])
+    const Json feedAfter = ok(get("demo", kApi + "/feed"));
+    for (const auto &ring : feedAfter["stories"])
         if (ring["owner"] == "kabir")
             EXPECT_EQ(ring["unseen"], false);
 
@@ -455,14 +509,16 @@ TEST_F(Social, SavedPostsFileIntoCollections)
     EXPECT_EQ(all["total"], all["items"].size());
     Json in = ok(get("meera", kApi + "/saved?collection=" + std::to_string(cid)));
     ASSERT_EQ(in["items"].size(), 1u);
-    for (const auto &item : ok(get("meera", kApi + "/saved?collection=none"))["items"])
+    const Json unfiled = ok(get("meera", kApi + "/saved?collection=none"));
+    for (const auto &item : unfiled["items"])
         EXPECT_TRUE(item["collection_id"].is_null());
 
     refused(get("asha", kApi + "/saved?collection=" + std::to_string(cid)), 404);
     refused(json("asha", kApi + "/collections/" + std::to_string(cid) + "/delete", Json::object()), 404);
     refused(json("meera", kApi + "/collections", Json{{"name", "  "}}), 400);
     ok(json("meera", kApi + "/collections/" + std::to_string(cid) + "/delete", Json::object()));
-    for (const auto &item : ok(get("meera", kApi + "/saved"))["items"])
+    const Json savedAfter = ok(get("meera", kApi + "/saved"));
+    for (const auto &item : savedAfter["items"])
         if (item["id"] == card["id"])
             EXPECT_TRUE(item["collection_id"].is_null()) << "the post stays saved without its collection";
     ok(json("meera", postPath(card) + "/collection", Json{{"collection_id", ""}}));
@@ -521,6 +577,15 @@ TEST_F(Social, ReelsPlayCountsViewsAndLikesToggle)
     Json yt = ok(get("demo", "/api/v1/videos/v/" + std::to_string(outside["id"].get<int64_t>())));
     EXPECT_EQ(yt["play"]["type"], "youtube");
     EXPECT_EQ(yt["play"]["id"], "aqz-KE-bpKQ");
+    EXPECT_EQ(yt["play"]["embed_url"], "https://www.youtube.com/embed/aqz-KE-bpKQ");
+    auto plays = sqlRows(server->dbPath(), "SELECT id FROM videos WHERE type = 'vimeo'");
+    ASSERT_EQ(plays.size(), 1u);
+    Json vimeo = ok(get("demo", "/api/v1/videos/v/" + plays[0][0] + "?src=shorts"));
+    EXPECT_EQ(vimeo["play"]["type"], "vimeo");
+    EXPECT_EQ(vimeo["play"]["id"], "1084537");
+    EXPECT_EQ(sqlRows(server->dbPath(), "SELECT COUNT(*) FROM video_plays WHERE video_id = " + plays[0][0])[0][0], "1")
+        << "every play is recorded";
+    refused(form("demo", "/api/v1/videos/v/99999/like"), 404);
     refused(get("demo", "/api/v1/videos/v/99999"), 404);
 }
 
@@ -560,6 +625,144 @@ TEST_F(Social, RulesMustBeAcceptedBeforePostingAndReportsAreKept)
     EXPECT_EQ(kept[0], (std::vector<std::string>{"post", "asha", reason, "looks like spam"}));
     refused(json("demo", "/legal/api/report", Json{{"kind", "post"}, {"target_id", 1}, {"reason", "made-up"}}), 400);
     refused(json("demo", "/legal/api/report", Json{{"kind", "post"}, {"target_id", "1"}, {"reason", reason}}), 400);
+}
+
+TEST_F(Social, VisibilityDecidesWhereAPostShowsAndWhoOpensItsLink)
+{
+    std::map<std::string, Json> made;
+    for (const char *v : {"public", "members", "unlisted"}) {
+        const std::string caption = std::string("Quay at dusk, ") + v + " zqvis";
+        made[v] = newPost("ravi", {{"caption", caption, "", ""}, {"visibility", v, "", ""},
+                                   {"media_files", fakeJpeg(), "q.jpg", ""}})["post"];
+        ASSERT_TRUE(made[v].is_object());
+        EXPECT_EQ(made[v]["visibility"], v);
+    }
+    auto ids = [](const Json &items) {
+        std::set<int64_t> out;
+        for (const auto &c : items)
+            out.insert(c["id"].get<int64_t>());
+        return out;
+    };
+    const auto feed = ids(ok(get("demo", kApi + "/feed"))["items"]);
+    const auto found = ids(ok(get("demo", kApi + "/discover?q=zqvis"))["items"]);
+    const auto profile = ids(ok(get("demo", kApi + "/u/ravi"))["items"]);
+    const auto own = ids(ok(get("ravi", kApi + "/u/ravi"))["items"]);
+    struct Row {
+        const char *visibility;
+        bool listed;        // in followers' feed, Discover and the profile others see
+        int anonymousLink;  // the public page without a session
+    };
+    for (const Row &row : {Row{"public", true, 200}, Row{"members", true, 404}, Row{"unlisted", false, 200}}) {
+        SCOPED_TRACE(row.visibility);
+        const Json &card = made[row.visibility];
+        const int64_t id = card["id"];
+        EXPECT_EQ(feed.count(id), row.listed ? 1u : 0u);
+        EXPECT_EQ(found.count(id), row.listed ? 1u : 0u);
+        EXPECT_EQ(profile.count(id), row.listed ? 1u : 0u);
+        EXPECT_EQ(own.count(id), 1u) << "the owner sees every post of their own";
+        ok(get("demo", postPath(card))); // opened by id, as from a shared link
+
+        const std::string link = "/lumbrel/public/" + std::to_string(id);
+        auto anonymous = server->get(link + "?src=lumbrel");
+        EXPECT_EQ(anonymous.status, row.anonymousLink);
+        auto member = server->get(link + "?src=lumbrel", tokens["demo"]);
+        ASSERT_EQ(member.status, 200);
+        EXPECT_EQ(member.contentType.rfind("text/html", 0), 0u);
+        for (const std::string &shown : {card["caption"].get<std::string>(), std::string("Ravi Menon"),
+                                         card["media"][0].get<std::string>(),
+                                         "og:image\" content=\"" + server->origin() + card["media"][0].get<std::string>()})
+            EXPECT_NE(member.body.find(shown), std::string::npos) << shown;
+    }
+    // The client sends the post's src, or "root" for a post without one.
+    const std::string link = "/lumbrel/public/" + std::to_string(made["public"]["id"].get<int64_t>());
+    EXPECT_EQ(server->get(link + "?src=root").status, 200);
+    EXPECT_EQ(server->get(link).status, 200);
+    refused(server->get(link + "?src=stories"), 404, "not_found");
+    refused(server->get("/lumbrel/public/999999?src=lumbrel"), 404, "not_found");
+    // Text from members is escaped on the page.
+    Json tricky = newPost("ravi", {{"caption", "<script>alert(1)</script>", "", ""}, {"media_files", fakeJpeg(), "t.jpg", ""}});
+    auto page = server->get("/lumbrel/public/" + std::to_string(tricky["post"]["id"].get<int64_t>()));
+    EXPECT_EQ(page.body.find("<script>"), std::string::npos);
+    EXPECT_NE(page.body.find("&lt;script&gt;"), std::string::npos);
+
+    made["tricky"] = tricky["post"];
+    for (const auto &[v, card] : made)
+        ok(form("ravi", postPath(card) + "/delete"));
+}
+
+TEST_F(Social, LikesCommentsFollowsMentionsAndTagsBecomeNewActivity)
+{
+    ok(get("diya", kApi + "/activity")); // what the seed left is no longer new
+    const Json target = firstPostOf("arjun", "diya");
+    while (ok(form("arjun", kApi + "/u/diya/follow"))["following"] != true) {
+    }
+    ok(json("neel", postPath(target) + "/comment", Json{{"text", "Those colours!"}}));
+    while (ok(form("tara", postPath(target) + "/like"))["liked"] != true) {
+    }
+    const Json tagged = newPost("zoya", {{"caption", "Market day with @Diya", "", ""}, {"people", "diya", "", ""},
+                                         {"media_files", fakeJpeg(), "m.jpg", ""}})["post"];
+    const Json other = firstPostOf("meera", "ravi");
+    ok(json("meera", postPath(other) + "/comment", Json{{"text", "@diya this is the boat I told you about"}}));
+
+    EXPECT_EQ(ok(get("diya", kApi + "/badges"))["activity"], 6);
+    std::multiset<std::string> got;
+    const Json activity = ok(get("diya", kApi + "/activity"));
+    for (const auto &item : activity["items"]) {
+        if (item["new"] != true)
+            continue;
+        std::string post = item["post"].is_object() ? std::to_string(item["post"]["id"].get<int64_t>()) : "-";
+        got.insert(item["kind"].get<std::string>() + " " + item["actor"].get<std::string>() + " " +
+                   item["sub"].get<std::string>() + " " + post);
+        if (item["kind"] == "comment")
+            EXPECT_EQ(item["text"], "Those colours!");
+    }
+    auto id = [](const Json &card) { return std::to_string(card["id"].get<int64_t>()); };
+    EXPECT_EQ(got, (std::multiset<std::string>{"follow arjun  -", "comment neel  " + id(target), "like tara  " + id(target),
+                                               "mention zoya post " + id(tagged), "tag zoya  " + id(tagged),
+                                               "mention meera comment " + id(other)}));
+    EXPECT_EQ(ok(get("diya", kApi + "/badges"))["activity"], 0);
+
+    ok(form("zoya", postPath(tagged) + "/delete"));
+    ok(form("arjun", kApi + "/u/diya/follow"));
+}
+
+TEST_F(Social, MainRefusalsOfTheRemainingEndpoints)
+{
+    const Json card = firstPostOf("demo", "asha");
+    const int64_t ashas = ok(json("asha", kApi + "/collections", Json{{"name", "Mine"}}))["collection"]["id"];
+    const int64_t thread = ok(json("ravi", kApi + "/dm/open", Json{{"user", "kiran"}}))["thread_id"];
+    ok(json("kiran", kApi + "/dm/" + std::to_string(thread) + "/send", Json{{"text", "Hello!"}}));
+    ASSERT_EQ(ok(form("ravi", kApi + "/u/kiran/block"))["blocked"], true);
+
+    struct Row {
+        const char *who;
+        std::string path;
+        Json body; // null: a form post
+        int status;
+        const char *code;
+    };
+    const std::vector<Row> rows = {
+        {"demo", kApi + "/u/demo/block", nullptr, 400, "bad_request"},
+        {"demo", kApi + "/p/999999/save", nullptr, 404, "not_found"},
+        {"demo", kApi + "/p/999999/comment", Json{{"text", "hi"}}, 404, "not_found"},
+        {"demo", postPath(card) + "/collection", Json{{"collection_id", ashas}}, 404, "not_found"},
+        {"demo", postPath(card) + "/collection", Json{{"collection_id", "twelve"}}, 400, "bad_request"},
+        {"demo", kApi + "/stories/nobody", Json(), 404, "no_user"},
+        {"kiran", kApi + "/dm/" + std::to_string(thread) + "/send", Json{{"text", "Are you there?"}}, 403, "blocked"},
+        {"ravi", kApi + "/dm/" + std::to_string(thread) + "/send", Json{{"text", "Bye"}}, 403, "blocked"},
+        {"kiran", kApi + "/u/ravi/follow", nullptr, 403, "blocked"},
+        {"demo", "/legal/api/accept", Json{{"kind", 7}}, 400, "bad_request"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.path);
+        if (row.path.find("/stories/") != std::string::npos)
+            refused(get(row.who, row.path), row.status, row.code);
+        else if (row.body.is_null())
+            refused(form(row.who, row.path), row.status, row.code);
+        else
+            refused(json(row.who, row.path, row.body), row.status, row.code);
+    }
+    EXPECT_EQ(ok(form("ravi", kApi + "/u/kiran/block"))["blocked"], false);
 }
 
 TEST_F(Social, MediaIsServedWithRangesAndNothingOutsideTheFolder)

@@ -143,7 +143,8 @@ TEST_F(Suite, HelpCentrePageListsEveryTopic)
     auto page = server->get("/help/");
     ASSERT_EQ(page.status, 200);
     EXPECT_EQ(page.contentType.rfind("text/html", 0), 0u);
-    for (const auto &t : server->get("/api/v1/help/app/lumbrel").json["topics"]) {
+    const Json topics = server->get("/api/v1/help/app/lumbrel").json;
+    for (const auto &t : topics["topics"]) {
         EXPECT_NE(page.body.find("id=\"" + t["id"].get<std::string>() + "\""), std::string::npos) << t["id"];
         for (const auto &step : t.value("steps", Json::array()))
             EXPECT_NE(page.body.find(step.get<std::string>()), std::string::npos) << step;
