@@ -43,6 +43,11 @@ std::string listOf(const Json &items, const char *tag)
     return out + "</" + tag + ">";
 }
 
+std::string counted(int64_t n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string sizeText(size_t bytes)
 {
     char buf[32];
@@ -136,8 +141,8 @@ void App::installPages(httplib::Server &s)
             body += "</p>";
         }
         const std::string created = card["created_at"];
-        body += "<p class=\"dim\">" + std::to_string(card["likes"].get<int64_t>()) + " likes · " +
-                std::to_string(card["comments"].get<int64_t>()) + " comments · " + escapeHtml(created.substr(0, 10)) +
+        body += "<p class=\"dim\">" + counted(card["likes"], "like", "likes") + " · " +
+                counted(card["comments"], "comment", "comments") + " · " + escapeHtml(created.substr(0, 10)) +
                 (card["ai_made"] == true ? " · Made with AI" : "") + "</p>";
 
         auto st = c.db->prep("SELECT u.username, u.display, c.text FROM comments c JOIN users u ON u.id = c.user_id "
@@ -151,7 +156,7 @@ void App::installPages(httplib::Server &s)
         if (!comments.empty())
             body += "<ul class=\"comments\">" + comments + "</ul>";
         body += "<p class=\"dim\">Open Lumbrel to like, comment on or save this post.</p>";
-        sendHtml(c.res, htmlPage(name + " on Lumbrel", body, head));
+        sendHtml(c.res, htmlPage(name, body, head));
     });
 
     // The web home of each catalogued app; the catalogue's "web" folder points here.
