@@ -583,7 +583,8 @@ TEST_F(Social, ReelsPlayCountsViewsAndLikesToggle)
     Json vimeo = ok(get("demo", "/api/v1/videos/v/" + plays[0][0] + "?src=shorts"));
     EXPECT_EQ(vimeo["play"]["type"], "vimeo");
     EXPECT_EQ(vimeo["play"]["id"], "1084537");
-    EXPECT_EQ(sqlRows(server->dbPath(), "SELECT COUNT(*) FROM video_plays WHERE video_id = " + plays[0][0])[0][0], "1")
+    EXPECT_EQ(sqlRows(server->dbPath(), "SELECT COUNT(*) FROM video_plays p JOIN videos v ON v.id = p.video_id "
+                                        "WHERE v.type = 'vimeo'")[0][0], "1")
         << "every play is recorded";
     refused(form("demo", "/api/v1/videos/v/99999/like"), 404);
     refused(get("demo", "/api/v1/videos/v/99999"), 404);
