@@ -19,6 +19,9 @@ using namespace lumbrel::test;
 
 namespace {
 
+// The servers here sign with the demo key unless a test names another.
+const bool kDemoKeyInUse = (unsetenv("LUMBREL_RELEASE_KEY"), true);
+
 class Suite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server = new ServerProcess(std::vector<std::string>{}); }
