@@ -1,10 +1,10 @@
 import QtQuick
+import Lumbrel
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Lumbrel
 
 // The application root: the HUD theme, the navigator with the gate as its
-// home page, and the start of the session.
+// home page, the transient message bar, and the start of the session.
 Item {
     id: app
 
@@ -14,6 +14,14 @@ Item {
     Material.background: Hud.background
     Material.foreground: Hud.text
 
+    // The navigator pushes and pops through these.
+    function pushPage(url, properties) {
+        return navigator.push(url, properties)
+    }
+    function popPage() {
+        navigator.pop()
+    }
+
     StackView {
         id: navigator
         objectName: "navigator"
@@ -21,5 +29,13 @@ Item {
         initialItem: Gate {}
     }
 
-    Component.onCompleted: Root.start()
+    Snackbar {
+        objectName: "snackbar"
+        navigator: Root.navigator
+    }
+
+    Component.onCompleted: {
+        Root.navigator.attach(navigator)
+        Root.start()
+    }
 }

@@ -4,16 +4,28 @@
 
 #include <QQmlEngine>
 
-LumbrelRoot::LumbrelRoot(QObject* parent) : QObject(parent)
+LumbrelRoot::LumbrelRoot(QObject* parent) : QObject(parent), m_navigator(new Navigator(this))
 {
     connect(appLang(), &AppLang::changed, this, &LumbrelRoot::langChanged);
 }
 
 LumbrelRoot::~LumbrelRoot() = default;
 
-LumbrelRoot* LumbrelRoot::create(QQmlEngine*, QJSEngine*)
+LumbrelRoot* LumbrelRoot::forEngine(QQmlEngine* engine)
 {
-    return new LumbrelRoot;
+    auto* root = engine->property(engineProperty).value<LumbrelRoot*>();
+    if (!root) {
+        root = new LumbrelRoot(engine);
+        // The engine's parentship ends it; QML must not collect it.
+        QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
+        engine->setProperty(engineProperty, QVariant::fromValue(root));
+    }
+    return root;
+}
+
+LumbrelRoot* LumbrelRoot::create(QQmlEngine* engine, QJSEngine*)
+{
+    return forEngine(engine);
 }
 
 void LumbrelRoot::configure(std::shared_ptr<KeyValueStore> store, std::unique_ptr<SecretStore> secrets)

@@ -2,6 +2,8 @@
 
 #include "api/api.h"
 #include "store/key_value_store.h"
+#include "nav.h"
+#include "navigator.h"
 #include "store/session.h"
 
 #include <QObject>
@@ -18,13 +20,15 @@ class LumbrelRoot : public QObject {
     QML_NAMED_ELEMENT(Root)
     QML_SINGLETON
     Q_PROPERTY(Session* session READ session CONSTANT)
+    Q_PROPERTY(Navigator* navigator READ navigator CONSTANT)
     Q_PROPERTY(QString lang READ lang NOTIFY langChanged)
     Q_PROPERTY(QStringList languages READ languages CONSTANT)
 
 public:
-    explicit LumbrelRoot(QObject* parent = nullptr);
+    // One root per engine, made on first use.
+    static LumbrelRoot* forEngine(QQmlEngine* engine);
+    static LumbrelRoot* create(QQmlEngine* engine, QJSEngine*);
     ~LumbrelRoot() override;
-    static LumbrelRoot* create(QQmlEngine*, QJSEngine*);
 
     // Used before the first use of the services: tests replace the secret
     // storage and the key-value store.
@@ -32,6 +36,8 @@ public:
 
     Api* api();
     Session* session();
+    Navigator* navigator() const { return m_navigator; }
+    Nav nav() { return Nav(session(), m_navigator); }
     std::shared_ptr<KeyValueStore> store();
 
     QString lang() const;
@@ -45,9 +51,13 @@ Q_SIGNALS:
     void langChanged();
 
 private:
+    static constexpr auto engineProperty = "lumbrel.root";
+    explicit LumbrelRoot(QObject* parent);
+
     std::shared_ptr<KeyValueStore> m_store;
     std::unique_ptr<SecretStore> m_secrets;
     Api* m_api = nullptr;
     Session* m_session = nullptr;
+    Navigator* m_navigator;
     bool m_started = false;
 };

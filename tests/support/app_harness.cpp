@@ -32,11 +32,7 @@ AppHarness::AppHarness(const QString& origin, Options options)
     });
     m_view->resize(1280, 720);
 
-    // Importing the module registers its types, the Root singleton among them.
-    QQmlComponent importer(m_view->engine());
-    importer.setData("import Lumbrel\nimport QtQml\nQtObject {}", QUrl());
-    std::unique_ptr<QObject>(importer.create());
-    m_root = m_view->engine()->singletonInstance<LumbrelRoot*>(qmlTypeId("Lumbrel", 1, 0, "Root"));
+    m_root = LumbrelRoot::forEngine(m_view->engine());
     m_root->configure(m_store, m_secrets ? std::make_unique<MemorySecretStore>(m_secrets)
                                          : std::unique_ptr<SecretStore>());
 }
@@ -56,4 +52,14 @@ bool AppHarness::show(const QString& file)
     m_view->show();
     m_view->requestActivate();
     return QTest::qWaitForWindowActive(m_view.get());
+}
+
+QObject* AppHarness::findVisual(QQuickItem* item, const QString& objectName)
+{
+    if (item->objectName() == objectName)
+        return item;
+    for (auto* child : item->childItems())
+        if (auto* found = findVisual(child, objectName))
+            return found;
+    return nullptr;
 }

@@ -40,10 +40,15 @@ public:
     template<typename T = QQuickItem>
     T* find(const QString& objectName) const
     {
-        return m_view->rootObject() ? m_view->rootObject()->findChild<T*>(objectName) : nullptr;
+        if (auto* found = m_view->contentItem()->findChild<T*>(objectName))
+            return found;
+        // The content of popups is reached only through the visual tree.
+        return qobject_cast<T*>(findVisual(m_view->contentItem(), objectName));
     }
 
 private:
+    static QObject* findVisual(QQuickItem* item, const QString& objectName);
+
     IsolatedHome m_home;
     WarningCollector m_warnings;
     std::shared_ptr<KeyValueStore> m_store;

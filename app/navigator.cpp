@@ -1,0 +1,92 @@
+#include "navigator.h"
+
+#include <QCoro/QCoroSignal>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+void Navigator::attach(QQuickItem* stack)
+{
+    m_stack = stack;
+}
+
+int Navigator::depth() const
+{
+    return m_stack ? m_stack->property("depth").toInt() : 0;
+}
+
+bool Navigator::canPop() const
+{
+    return depth() > 1;
+}
+
+QCoro::Task<QVariant> Navigator::push(QUrl page, QVariantMap properties)
+{
+    if (!m_stack)
+        co_return QVariant();
+    QVariant pushed;
+    QMetaObject::invokeMethod(m_stack->parentItem(), "pushPage", Q_RETURN_ARG(QVariant, pushed),
+                              Q_ARG(QVariant, page), Q_ARG(QVariant, properties));
+    QPointer<QObject> item = pushed.value<QObject*>();
+    if (!item)
+        co_return QVariant();
+    // The page ends when it is popped, or when it goes in any other way.
+    QObject* key = item.data();
+    SignalRelay closed;
+    m_closing.insert(key, &closed);
+    connect(key, &QObject::destroyed, &closed, &SignalRelay::fired, Qt::QueuedConnection);
+    co_await qCoro(&closed, &SignalRelay::fired);
+    m_closing.remove(key);
+    co_return m_results.take(key);
+}
+
+void Navigator::pop(const QVariant& result)
+{
+    if (!canPop())
+        return;
+    auto* top = m_stack->property("currentItem").value<QObject*>();
+    if (top)
+        m_results.insert(top, result);
+    QMetaObject::invokeMethod(m_stack->parentItem(), "popPage");
+    // Whoever pushed the page carries on from the event loop.
+    if (SignalRelay* closing = m_closing.value(top))
+        QMetaObject::invokeMethod(closing, &SignalRelay::fired, Qt::QueuedConnection);
+}
+
+QCoro::Task<QVariant> Navigator::openSheet(QUrl sheet, QVariantMap properties)
+{
+    if (!m_stack || !m_stack->window())
+        co_return QVariant();
+    QQmlEngine* engine = qmlEngine(m_stack);
+    QQmlComponent component(engine, sheet);
+    properties.insert(QStringLiteral("parent"), QVariant::fromValue(m_stack->window()->contentItem()));
+    QPointer<QObject> popup = component.createWithInitialProperties(properties, qmlContext(m_stack));
+    if (!popup) {
+        qWarning("%s", qPrintable(component.errorString()));
+        co_return QVariant();
+    }
+    SignalRelay closed;
+    connect(popup.data(), SIGNAL(closed()), &closed, SIGNAL(fired()));
+    QMetaObject::invokeMethod(popup, "open");
+    co_await qCoro(&closed, &SignalRelay::fired);
+    const QVariant result = m_results.take(popup.data());
+    if (popup)
+        popup->deleteLater();
+    co_return result;
+}
+
+void Navigator::closeSheet(QObject* sheet, const QVariant& result)
+{
+    if (!sheet)
+        return;
+    m_results.insert(sheet, result);
+    QMetaObject::invokeMethod(sheet, "close");
+}
+
+void Navigator::showMessage(const QString& text)
+{
+    m_message = text;
+    ++m_messageSerial;
+    Q_EMIT messageChanged();
+}

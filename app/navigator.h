@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
+
+// Turns a signal known only by name (of a private Qt class) into one that
+// can be awaited.
+class SignalRelay : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void fired();
+};
+
+// The one navigator over the window's page stack, and its one transient
+// message bar. A pushed page or an opened sheet completes with the result it
+// was closed with (an invalid QVariant when it gave none).
+class Navigator : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The navigator is owned by the application root")
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(int messageSerial READ messageSerial NOTIFY messageChanged)
+
+public:
+    using QObject::QObject;
+
+    // Called once by the application root with its StackView.
+    Q_INVOKABLE void attach(QQuickItem* stack);
+
+    QCoro::Task<QVariant> push(QUrl page, QVariantMap properties = {});
+    // Opens a popup (a dialog or a bottom sheet) over the window.
+    QCoro::Task<QVariant> openSheet(QUrl sheet, QVariantMap properties = {});
+
+    // Closes the top page, handing `result` to whoever pushed it.
+    Q_INVOKABLE void pop(const QVariant& result = {});
+    // Closes `sheet`, handing `result` to whoever opened it.
+    Q_INVOKABLE void closeSheet(QObject* sheet, const QVariant& result = {});
+    Q_INVOKABLE bool canPop() const;
+    int depth() const;
+
+    // Shows one line at the bottom of the window for a few seconds.
+    Q_INVOKABLE void showMessage(const QString& text);
+    QString message() const { return m_message; }
+    int messageSerial() const { return m_messageSerial; }
+
+Q_SIGNALS:
+    void messageChanged();
+
+private:
+    QPointer<QQuickItem> m_stack;
+    QHash<QObject*, QVariant> m_results;
+    QHash<QObject*, QPointer<SignalRelay>> m_closing;
+    QString m_message;
+    int m_messageSerial = 0;
+};
