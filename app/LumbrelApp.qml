@@ -15,7 +15,8 @@ Item {
     Material.foreground: Hud.text
 
     // The navigator pushes and pops through these.
-    function pushPage(url, properties) {
+    function pushPage(url, properties, fade) {
+        navigator.pushEnter = fade ? fadeIn : slideIn
         return navigator.push(url, properties)
     }
     function popPage() {
@@ -27,6 +28,14 @@ Item {
         objectName: "navigator"
         anchors.fill: parent
         initialItem: Gate {}
+    }
+    Transition {
+        id: slideIn
+        XAnimator { from: navigator.width; to: 0; duration: 250; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: fadeIn
+        OpacityAnimator { from: 0; to: 1; duration: 200 }
     }
 
     Snackbar {

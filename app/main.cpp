@@ -19,6 +19,8 @@ void prepareApplication(QQmlEngine* engine)
     QCoreApplication::setApplicationName(QStringLiteral("Lumbrel"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    // Where the module's qmldir lives; Qt 6.4 does not look there by itself.
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 
     auto* translator = new CatalogueTranslator(engine);
     QCoreApplication::installTranslator(translator);

@@ -6,6 +6,11 @@
 
 namespace {
 
+QUrl page(const char* file)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/") + QLatin1String(file));
+}
+
 // A free coroutine: a Nav is a small value that may be gone before the report ends.
 QCoro::Task<> reportFailure(Session* session, Navigator* navigator, QPointer<QObject> place,
                             std::exception_ptr failure)
@@ -32,7 +37,45 @@ QCoro::Task<> reportFailure(Session* session, Navigator* navigator, QPointer<QOb
         navigator->showMessage(t(message));
 }
 
+QCoro::Task<std::optional<PostCard>> postPage(Navigator* navigator, PostCard post)
+{
+    const QVariantMap properties{{QStringLiteral("post"), QVariant::fromValue(post)}};
+    const QVariant result = co_await navigator->push(page("PostScreen.qml"), properties);
+    if (result == QVariant(QStringLiteral("deleted")))
+        co_return std::nullopt;
+    if (result.canConvert<PostCard>() && result.metaType() == QMetaType::fromType<PostCard>())
+        co_return result.value<PostCard>();
+    co_return post;
+}
+
+QCoro::Task<QSet<QString>> storyViewer(Navigator* navigator, QList<StoryRing> rings, int start)
+{
+    const QVariantMap properties{{QStringLiteral("rings"), json::toVariantList(rings)},
+                                 {QStringLiteral("start"), start}};
+    const QVariant result = co_await navigator->push(page("StoryViewer.qml"), properties, Navigator::Fade);
+    const QStringList shown = result.toStringList();
+    co_return QSet<QString>(shown.cbegin(), shown.cend());
+}
+
 } // namespace
+
+QCoro::Task<> Nav::openProfile(QPointer<QObject>, QString username) const
+{
+    const QVariantMap properties{{QStringLiteral("username"), username}, {QStringLiteral("asTab"), false}};
+    return [](Navigator* navigator, QVariantMap properties) -> QCoro::Task<> {
+        co_await navigator->push(page("ProfileScreen.qml"), properties);
+    }(m_navigator, properties);
+}
+
+QCoro::Task<std::optional<PostCard>> Nav::openPost(QPointer<QObject>, PostCard post) const
+{
+    return postPage(m_navigator, std::move(post));
+}
+
+QCoro::Task<QSet<QString>> Nav::openStories(QPointer<QObject>, QList<StoryRing> rings, int start) const
+{
+    return storyViewer(m_navigator, std::move(rings), start);
+}
 
 QCoro::Task<> Nav::showApiError(QPointer<QObject> place, std::exception_ptr failure) const
 {

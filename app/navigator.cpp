@@ -21,13 +21,14 @@ bool Navigator::canPop() const
     return depth() > 1;
 }
 
-QCoro::Task<QVariant> Navigator::push(QUrl page, QVariantMap properties)
+QCoro::Task<QVariant> Navigator::push(QUrl page, QVariantMap properties, Transition transition)
 {
     if (!m_stack)
         co_return QVariant();
     QVariant pushed;
     QMetaObject::invokeMethod(m_stack->parentItem(), "pushPage", Q_RETURN_ARG(QVariant, pushed),
-                              Q_ARG(QVariant, page), Q_ARG(QVariant, properties));
+                              Q_ARG(QVariant, page), Q_ARG(QVariant, properties),
+                              Q_ARG(QVariant, transition == Fade));
     QPointer<QObject> item = pushed.value<QObject*>();
     if (!item)
         co_return QVariant();

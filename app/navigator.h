@@ -37,7 +37,8 @@ public:
     // Called once by the application root with its StackView.
     Q_INVOKABLE void attach(QQuickItem* stack);
 
-    QCoro::Task<QVariant> push(QUrl page, QVariantMap properties = {});
+    enum Transition { Slide, Fade };
+    QCoro::Task<QVariant> push(QUrl page, QVariantMap properties = {}, Transition transition = Slide);
     // Opens a popup (a dialog or a bottom sheet) over the window.
     QCoro::Task<QVariant> openSheet(QUrl sheet, QVariantMap properties = {});
 

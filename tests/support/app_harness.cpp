@@ -31,6 +31,7 @@ AppHarness::AppHarness(const QString& origin, Options options)
         engine->retranslate();
     });
     m_view->resize(1280, 720);
+    m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
 
     m_root = LumbrelRoot::forEngine(m_view->engine());
     m_root->configure(m_store, m_secrets ? std::make_unique<MemorySecretStore>(m_secrets)

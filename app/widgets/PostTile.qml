@@ -1,0 +1,70 @@
+import QtQuick
+import Lumbrel
+import Qt5Compat.GraphicalEffects
+
+// One square cell of a picture grid: the post's cover, or a placeholder,
+// with a corner mark for carousels and videos.
+Item {
+    id: tile
+
+    required property var post
+    readonly property bool showsCover: post.cover.length > 0 && !VFormat.isVideoUrl(post.cover)
+    readonly property string mark: post.media.length > 1 ? "collections" : post.isVideo ? "videocam" : ""
+
+    signal tapped()
+
+    implicitWidth: 120
+    implicitHeight: width
+
+    Rectangle {
+        objectName: "placeholder"
+        anchors.fill: parent
+        visible: !cover.visible
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: "#34082E" }
+            GradientStop { position: 1; color: "#120B32" }
+        }
+        Icon {
+            objectName: "placeholderIcon"
+            anchors.centerIn: parent
+            name: tile.post.kind === "video" ? "play_circle_filled" : "image"
+            size: 34
+            color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.8)
+        }
+    }
+    Image {
+        id: cover
+        objectName: "cover"
+        anchors.fill: parent
+        visible: tile.showsCover && status !== Image.Error
+        source: tile.showsCover ? Root.session.api.abs(tile.post.cover) : ""
+        sourceSize: Qt.size(Math.max(1, tile.width) * 2, Math.max(1, tile.height) * 2)
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+        clip: true
+    }
+    Icon {
+        id: cornerMark
+        objectName: "cornerMark"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 6
+        visible: false
+        name: tile.mark
+        size: 18
+        color: "white"
+    }
+    DropShadow {
+        anchors.fill: cornerMark
+        visible: tile.mark.length > 0
+        source: cornerMark
+        color: "black"
+        radius: 6
+        samples: 13
+        transparentBorder: true
+    }
+    TapHandler {
+        onTapped: tile.tapped()
+    }
+}

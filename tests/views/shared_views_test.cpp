@@ -1,0 +1,192 @@
+#include "api/models.h"
+#include "app_harness.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QByteArray png()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+PostCard post(const QString& kind, const QStringList& media)
+{
+    QJsonArray list;
+    for (const auto& m : media)
+        list.append(m);
+    return PostCard::fromJson(QJsonObject{{"id", 1}, {"kind", kind}, {"media", list}, {"caption", "Hello"}});
+}
+
+} // namespace
+
+class SharedViewsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<AppHarness> m_app;
+    std::vector<std::unique_ptr<QObject>> m_made;
+
+    QQuickItem* make(const QByteArray& qml, const QVariantMap& properties = {})
+    {
+        QQmlComponent component(m_app->view().engine());
+        component.setData("import QtQuick\nimport Lumbrel\n" + qml, QUrl());
+        if (!component.isReady()) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        auto* object = component.createWithInitialProperties(properties);
+        if (!object) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        auto* item = qobject_cast<QQuickItem*>(object);
+        item->setParentItem(m_app->view().contentItem());
+        m_made.emplace_back(object);
+        return item;
+    }
+    static QQuickItem* child(QQuickItem* item, const QString& name) { return item->findChild<QQuickItem*>(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<FakeServer>();
+        m_server->on("GET", "/media/a.png", {200, png(), "image/png", 0, {}});
+        m_app = std::make_unique<AppHarness>(*m_server);
+        QVERIFY(m_app->show());
+        QTRY_VERIFY(m_app->find("loginScreen"));
+    }
+    void cleanup()
+    {
+        m_made.clear();
+        // Qt reports each broken picture; those are the point of the broken cases.
+        auto warnings = m_app->warnings();
+        warnings.removeIf([](const QString& w) { return w.contains("/media/missing.png - server replied: Not Found"); });
+        m_app.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void avatarFacesAndRing()
+    {
+        auto* nameless = make("Avatar { size: 60 }");
+        QCOMPARE(child(nameless, "letter")->property("text").toString(), QString("?"));
+        QCOMPARE(nameless->width(), 60.0);
+
+        auto* broken = make("Avatar { size: 60; ring: true; unseen: true; name: \"zoya\"; imageUrl: \"/media/missing.png\" }");
+        QCOMPARE(broken->width(), 69.0);
+        QTRY_VERIFY(child(broken, "letterFace")->isVisible());
+        QCOMPARE(child(broken, "letter")->property("text").toString(), QString("Z"));
+
+        auto* pictured = make("Avatar { size: 42; name: \"ravi\"; imageUrl: \"/media/a.png\" }");
+        QTRY_VERIFY(pictured->property("pictureShown").toBool());
+        QVERIFY(!child(pictured, "letterFace")->isVisible());
+        QCOMPARE(m_server->last().path, QString("/media/a.png"));
+    }
+
+    void postTileCoversAndMarks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("media");
+        QTest::addColumn<bool>("coverShown");
+        QTest::addColumn<QString>("placeholderIcon");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("video file") << "video" << QStringList{"/media/v.mp4"} << false << "play_circle_filled" << "videocam";
+        QTest::newRow("three photos") << "photo" << QStringList{"/media/a.png", "/media/b.png", "/media/c.png"} << true
+                                      << "image" << "collections";
+        QTest::newRow("one photo") << "photo" << QStringList{"/media/a.png"} << true << "image" << "";
+        QTest::newRow("broken photo") << "photo" << QStringList{"/media/missing.png"} << false << "image" << "";
+    }
+    void postTileCoversAndMarks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, media);
+        QFETCH(bool, coverShown);
+        QFETCH(QString, placeholderIcon);
+        QFETCH(QString, mark);
+        auto* tile = make("PostTile { width: 120; height: 120 }", {{"post", QVariant::fromValue(post(kind, media))}});
+        QVERIFY(tile);
+        QTRY_COMPARE(child(tile, "cover")->isVisible(), coverShown);
+        QTRY_COMPARE(child(tile, "placeholder")->isVisible(), !coverShown);
+        QCOMPARE(child(tile, "placeholderIcon")->property("name").toString(), placeholderIcon);
+        QCOMPARE(tile->property("mark").toString(), mark);
+    }
+
+    void aiTickReportsFlips()
+    {
+        auto* tick = make("AiTick { width: 400 }");
+        QSignalSpy toggled(tick, SIGNAL(toggled(bool)));
+        auto* sw = child(tick, "aiSwitch");
+        QMetaObject::invokeMethod(sw, "toggle");
+        QMetaObject::invokeMethod(sw, "toggled");
+        QCOMPARE(toggled.size(), 1);
+        QCOMPARE(toggled.first().first().toBool(), true);
+        QVERIFY(make("AiBadge {}"));
+        auto* empty = make("EmptyState { width: 400; icon: \"photo_camera\"; text: \"No posts yet.\" }");
+        QCOMPARE(child(empty, "emptyText")->property("text").toString(), QString("No posts yet."));
+    }
+
+    void openPostHandsBackWhatBecameOfThePost()
+    {
+        const Nav nav = m_app->root()->nav();
+        auto* navigator = m_app->root()->navigator();
+        const PostCard original = post("photo", {"/media/a.png"});
+
+        auto opening = nav.openPost(nullptr, original);
+        QTRY_VERIFY(m_app->find("postScreen"));
+        navigator->pop(QVariant::fromValue(original.copyWith({.liked = true, .likes = 8})));
+        const auto changed = await(std::move(opening));
+        QVERIFY(changed && changed->liked && changed->likes == 8);
+
+        opening = nav.openPost(nullptr, original);
+        QTRY_VERIFY(m_app->find("postScreen"));
+        navigator->pop(QStringLiteral("deleted"));
+        QVERIFY(!await(std::move(opening)));
+
+        opening = nav.openPost(nullptr, original);
+        QTRY_VERIFY(m_app->find("postScreen"));
+        navigator->pop();
+        const auto same = await(std::move(opening));
+        QVERIFY(same && same->id == original.id && !same->liked);
+    }
+
+    void openStoriesAndProfile()
+    {
+        const Nav nav = m_app->root()->nav();
+        auto* navigator = m_app->root()->navigator();
+        const QList<StoryRing> rings{StoryRing::fromJson(QJsonObject{{"owner", "zoya"}, {"name", "Zoya"}})};
+
+        auto watching = nav.openStories(nullptr, rings, 0);
+        QTRY_VERIFY(m_app->find("storyViewer"));
+        navigator->pop(QStringList{"zoya"});
+        QCOMPARE(await(std::move(watching)), QSet<QString>({"zoya"}));
+
+        watching = nav.openStories(nullptr, rings, 0);
+        QTRY_VERIFY(m_app->find("storyViewer"));
+        navigator->pop();
+        QVERIFY(await(std::move(watching)).isEmpty());
+
+        auto visiting = nav.openProfile(nullptr, "ravi");
+        QTRY_VERIFY(m_app->find("profileScreen"));
+        QCOMPARE(m_app->find("profileScreen")->property("username").toString(), QString("ravi"));
+        QCOMPARE(m_app->find("profileScreen")->property("asTab").toBool(), false);
+        navigator->pop();
+        await(std::move(visiting));
+        QTRY_COMPARE(navigator->depth(), 1);
+    }
+};
+
+QTEST_MAIN(SharedViewsTest)
+#include "shared_views_test.moc"
