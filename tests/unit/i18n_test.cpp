@@ -1,7 +1,9 @@
 #include "i18n/i18n.h"
 #include "store/key_value_store.h"
 
+#include <QDirIterator>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -117,6 +119,30 @@ private Q_SLOTS:
         setLang(store, "en");
         QCOMPARE(text->property("text").toString(), QString("Sign in"));
         QCoreApplication::removeTranslator(&translator);
+    }
+
+    void everyViewTextIsTranslated()
+    {
+        QFile file(":/assets/i18n.json");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto catalogue = QJsonDocument::fromJson(file.readAll()).object();
+        static const QRegularExpression qsTr(QStringLiteral("qsTr\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)"));
+        int texts = 0;
+        for (QDirIterator it(":/qt/qml/Lumbrel", {"*.qml"}, QDir::Files); it.hasNext();) {
+            QFile view(it.next());
+            QVERIFY(view.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(view.readAll());
+            for (auto match = qsTr.globalMatch(source); match.hasNext();) {
+                const QString text = match.next().captured(1);
+                ++texts;
+                for (const auto& code : AppLang::codes()) {
+                    if (code != "en")
+                        QVERIFY2(catalogue.value(code).toObject().contains(text),
+                                 qPrintable(code + ": " + text + " (" + view.fileName() + ")"));
+                }
+            }
+        }
+        QVERIFY(texts > 20);
     }
 
     void shippedCatalogueCoversEveryLanguage()
