@@ -1,16 +1,14 @@
 #include "api.h"
+#include "json.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QHttpMultiPart>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QUrlQuery>
 #include <memory>
 
@@ -115,48 +113,30 @@ QNetworkRequest Api::request(const QUrl& url) const
     return req;
 }
 
-QJsonObject Api::decode(int status, const QByteArray& body)
+QCborMap Api::decode(int status, const QByteArray& body)
 {
-    QJsonObject payload;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(body);
-    if (!utf8.hasError()) {
-        QJsonParseError error{};
-        const auto doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject())
-            payload = doc.object();
-    }
+    QCborMap payload;
+    if (const auto doc = json::parse(body); doc && doc->isMap())
+        payload = doc->toMap();
     if (status < 400)
         return payload;
 
-    auto textOf = [](const QJsonValue& v) -> QString {
-        switch (v.type()) {
-        case QJsonValue::String: return v.toString();
-        case QJsonValue::Double: return v.toVariant().toString();
-        case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        case QJsonValue::Array:
-            return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-        case QJsonValue::Object:
-            return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-        default: return {};
-        }
-    };
     auto present = [&payload](const char* key) {
         const auto v = payload.value(QLatin1String(key));
         return !v.isUndefined() && !v.isNull();
     };
+    auto textAt = [&payload](const char* key) { return json::s(payload.value(QLatin1String(key))); };
     QString message;
     if (present("error"))
-        message = textOf(payload.value(QLatin1String("error")));
+        message = textAt("error");
     else if (present("detail"))
-        message = textOf(payload.value(QLatin1String("detail")));
+        message = textAt("detail");
     else
         message = QStringLiteral("Something went wrong (%1).").arg(status);
-    const QString code = present("code") ? textOf(payload.value(QLatin1String("code"))) : QString();
-    throw ApiException(status, message, code);
+    throw ApiException(status, message, textAt("code"));
 }
 
-QCoro::Task<QJsonObject> Api::finish(QNetworkReply* reply)
+QCoro::Task<QCborMap> Api::finish(QNetworkReply* reply)
 {
     // Replies are deleted later, never inside their own finished signal.
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
@@ -168,26 +148,26 @@ QCoro::Task<QJsonObject> Api::finish(QNetworkReply* reply)
     co_return decode(status.toInt(), reply->readAll());
 }
 
-QCoro::Task<QJsonObject> Api::get(QString path, Query query)
+QCoro::Task<QCborMap> Api::get(QString path, Query query)
 {
     return finish(m_network->get(request(uri(path, query))));
 }
 
-QCoro::Task<QJsonObject> Api::postJson(QString path, QJsonObject body, Query query)
+QCoro::Task<QCborMap> Api::postJson(QString path, QJsonObject body, Query query)
 {
     auto req = request(uri(path, query));
     req.setRawHeader("Content-Type", "application/json; charset=utf-8");
     return finish(m_network->post(req, QJsonDocument(body).toJson(QJsonDocument::Compact)));
 }
 
-QCoro::Task<QJsonObject> Api::postForm(QString path, Query query)
+QCoro::Task<QCborMap> Api::postForm(QString path, Query query)
 {
     auto req = request(uri(path, query));
     req.setRawHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     return finish(m_network->post(req, QByteArray()));
 }
 
-QCoro::Task<QJsonObject> Api::upload(QString path, Query fields, UploadFiles files)
+QCoro::Task<QCborMap> Api::upload(QString path, Query fields, UploadFiles files)
 {
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     auto quoted = [](QString s) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCborMap>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -71,14 +72,15 @@ public:
     // The common headers of every request, as sent.
     QList<QPair<QByteArray, QByteArray>> headers() const;
 
-    QCoro::Task<QJsonObject> get(QString path, Query query = {});
-    QCoro::Task<QJsonObject> postJson(QString path, QJsonObject body, Query query = {});
-    QCoro::Task<QJsonObject> postForm(QString path, Query query = {});
-    QCoro::Task<QJsonObject> upload(QString path, Query fields, UploadFiles files);
+    QCoro::Task<QCborMap> get(QString path, Query query = {});
+    QCoro::Task<QCborMap> postJson(QString path, QJsonObject body, Query query = {});
+    QCoro::Task<QCborMap> postForm(QString path, Query query = {});
+    QCoro::Task<QCborMap> upload(QString path, Query fields, UploadFiles files);
 
-    // The payload of a reply body: the JSON object, or an empty object for
-    // anything else. Throws ApiException for status 400 or more.
-    static QJsonObject decode(int status, const QByteArray& body);
+    // The payload of a reply body: the JSON object with its numbers as written
+    // (7.0 stays a Double), or an empty map for anything else. Throws
+    // ApiException for status 400 or more.
+    static QCborMap decode(int status, const QByteArray& body);
 
     static bool isValidCookieValue(const QString& value);
     static bool isValidCookieName(const QString& name);
@@ -87,7 +89,7 @@ public:
 
 private:
     QNetworkRequest request(const QUrl& url) const;
-    QCoro::Task<QJsonObject> finish(QNetworkReply* reply);
+    QCoro::Task<QCborMap> finish(QNetworkReply* reply);
 
     QString m_origin;
     std::optional<QString> m_token;

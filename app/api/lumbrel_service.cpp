@@ -21,30 +21,35 @@ QString number(qint64 n)
     return QString::number(n);
 }
 
-QJsonObject requiredObject(const QJsonObject& reply, const char* key)
+QCborValue at(const QCborMap& reply, const char* key)
 {
-    const QJsonValue v = reply.value(QLatin1String(key));
-    if (!v.isObject())
-        throw RecordError(std::string("the reply has no \"") + key + "\" object");
-    return v.toObject();
+    return reply.value(QLatin1String(key));
 }
 
-bool isTrue(const QJsonObject& reply, const char* key)
+QCborMap requiredObject(const QCborMap& reply, const char* key)
 {
-    return reply.value(QLatin1String(key)).isBool() && reply.value(QLatin1String(key)).toBool();
+    const QCborValue v = at(reply, key);
+    if (!v.isMap())
+        throw RecordError(std::string("the reply has no \"") + key + "\" object");
+    return v.toMap();
+}
+
+bool isTrue(const QCborMap& reply, const char* key)
+{
+    return json::isTrue(at(reply, key));
 }
 
 // Awaits a request and reads its reply. Operations build their requests in
 // plain functions and hand them here, so no braced initialiser ever sits in a
 // coroutine frame (g++ 12 rejects string literals there).
 template<typename Read>
-auto readReply(QCoro::Task<QJsonObject> request, Read read) -> QCoro::Task<decltype(read(QJsonObject()))>
+auto readReply(QCoro::Task<QCborMap> request, Read read) -> QCoro::Task<decltype(read(QCborMap()))>
 {
-    const QJsonObject reply = co_await std::move(request);
+    const QCborMap reply = co_await std::move(request);
     co_return read(reply);
 }
 
-QJsonObject asIs(const QJsonObject& reply)
+QCborMap asIs(const QCborMap& reply)
 {
     return reply;
 }
@@ -58,15 +63,14 @@ Query LumbrelService::src(const QString& tag)
     return {{QStringLiteral("src"), tag}};
 }
 
-qint64 LumbrelService::count(const QJsonValue& value)
+qint64 LumbrelService::count(const QCborValue& value)
 {
     if (value.isUndefined() || value.isNull())
         return 0;
+    if (value.isInteger())
+        return value.toInteger();
     if (!value.isDouble())
         throw RecordError("a count is not a number");
-    const QVariant exact = value.toVariant();
-    if (exact.typeId() == QMetaType::LongLong)
-        return exact.toLongLong();
     const double cut = std::trunc(value.toDouble());
     // Out-of-range doubles have no qint64 value; hold them at the ends.
     constexpr double limit = 9223372036854775808.0; // 2^63
@@ -82,23 +86,23 @@ qint64 LumbrelService::count(const QJsonValue& value)
 QCoro::Task<FeedPage> LumbrelService::feed(int page)
 {
     return readReply(m_api->get(social + QLatin1String("/feed"), {{"page", number(page)}}),
-                     [](const QJsonObject& reply) { return FeedPage::fromJson(reply); });
+                     [](const QCborMap& reply) { return FeedPage::fromJson(reply); });
 }
 
 QCoro::Task<StorySet> LumbrelService::stories(QString username)
 {
     return readReply(m_api->get(social + QLatin1String("/stories/") + segment(username)),
-                     [](const QJsonObject& reply) { return StorySet::fromJson(reply); });
+                     [](const QCborMap& reply) { return StorySet::fromJson(reply); });
 }
 
-QCoro::Task<QJsonObject> LumbrelService::storySeen(qint64 storyId, QString srcTag)
+QCoro::Task<QCborMap> LumbrelService::storySeen(qint64 storyId, QString srcTag)
 {
     return readReply(
         m_api->postForm(social + QLatin1String("/story/") + number(storyId) + QLatin1String("/seen"), src(srcTag)),
         asIs);
 }
 
-QCoro::Task<QJsonObject> LumbrelService::newStory(bool aiMade, QString caption, UploadFile file)
+QCoro::Task<QCborMap> LumbrelService::newStory(bool aiMade, QString caption, UploadFile file)
 {
     Query fields{{"caption", caption}};
     if (aiMade)
@@ -109,7 +113,7 @@ QCoro::Task<QJsonObject> LumbrelService::newStory(bool aiMade, QString caption, 
 QCoro::Task<ProfileResult> LumbrelService::profile(QString username, int page)
 {
     return readReply(m_api->get(social + QLatin1String("/u/") + segment(username), {{"page", number(page)}}),
-                     [](const QJsonObject& reply) {
+                     [](const QCborMap& reply) {
                          ProfileResult result;
                          result.profile = Profile::fromJson(requiredObject(reply, "profile"));
                          result.page = PostPage::fromJson(reply);
@@ -121,18 +125,18 @@ QCoro::Task<FollowResult> LumbrelService::follow(QString username)
 {
     return readReply(
         m_api->postForm(social + QLatin1String("/u/") + segment(username) + QLatin1String("/follow")),
-        [](const QJsonObject& reply) {
-            return FollowResult{isTrue(reply, "following"), count(reply.value(QLatin1String("followers")))};
+        [](const QCborMap& reply) {
+            return FollowResult{isTrue(reply, "following"), count(at(reply, "followers"))};
         });
 }
 
 QCoro::Task<bool> LumbrelService::block(QString username)
 {
     return readReply(m_api->postForm(social + QLatin1String("/u/") + segment(username) + QLatin1String("/block")),
-                     [](const QJsonObject& reply) { return isTrue(reply, "blocked"); });
+                     [](const QCborMap& reply) { return isTrue(reply, "blocked"); });
 }
 
-QCoro::Task<QJsonObject> LumbrelService::editProfile(std::optional<UploadFile> picture, QString bio, QString display)
+QCoro::Task<QCborMap> LumbrelService::editProfile(std::optional<UploadFile> picture, QString bio, QString display)
 {
     UploadFiles files;
     if (picture)
@@ -144,22 +148,22 @@ QCoro::Task<QJsonObject> LumbrelService::editProfile(std::optional<UploadFile> p
 QCoro::Task<PostDetail> LumbrelService::post(qint64 postId, QString srcTag)
 {
     return readReply(m_api->get(social + QLatin1String("/p/") + number(postId), src(srcTag)),
-                     [](const QJsonObject& reply) { return PostDetail::fromJson(reply); });
+                     [](const QCborMap& reply) { return PostDetail::fromJson(reply); });
 }
 
 QCoro::Task<PostComment> LumbrelService::comment(PostCard post, QString text)
 {
     return readReply(m_api->postJson(social + QLatin1String("/p/") + number(post.id) + QLatin1String("/comment"),
                                      {{"text", text}}, src(post.src)),
-                     [](const QJsonObject& reply) { return PostComment::fromJson(requiredObject(reply, "comment")); });
+                     [](const QCborMap& reply) { return PostComment::fromJson(requiredObject(reply, "comment")); });
 }
 
 QCoro::Task<LikeResult> LumbrelService::like(PostCard post)
 {
     return readReply(
         m_api->postForm(social + QLatin1String("/p/") + number(post.id) + QLatin1String("/like"), src(post.src)),
-        [](const QJsonObject& reply) {
-            return LikeResult{isTrue(reply, "liked"), count(reply.value(QLatin1String("likes")))};
+        [](const QCborMap& reply) {
+            return LikeResult{isTrue(reply, "liked"), count(at(reply, "likes"))};
         });
 }
 
@@ -167,10 +171,10 @@ QCoro::Task<bool> LumbrelService::save(PostCard post)
 {
     return readReply(
         m_api->postForm(social + QLatin1String("/p/") + number(post.id) + QLatin1String("/save"), src(post.src)),
-        [](const QJsonObject& reply) { return isTrue(reply, "saved"); });
+        [](const QCborMap& reply) { return isTrue(reply, "saved"); });
 }
 
-QCoro::Task<QJsonObject> LumbrelService::deletePost(qint64 postId)
+QCoro::Task<QCborMap> LumbrelService::deletePost(qint64 postId)
 {
     return readReply(m_api->postForm(social + QLatin1String("/p/") + number(postId) + QLatin1String("/delete")),
                      asIs);
@@ -187,16 +191,16 @@ QCoro::Task<PostCard> LumbrelService::newPost(bool aiMade, QString caption, QLis
     for (const auto& file : files)
         parts.append({"media_files", file});
     return readReply(m_api->upload(social + QLatin1String("/new"), fields, parts),
-                     [](const QJsonObject& reply) { return PostCard::fromJson(requiredObject(reply, "post")); });
+                     [](const QCborMap& reply) { return PostCard::fromJson(requiredObject(reply, "post")); });
 }
 
 QCoro::Task<SavedPage> LumbrelService::saved(QString collectionFilter)
 {
     return readReply(m_api->get(social + QLatin1String("/saved"), {{"collection", collectionFilter}}),
-                     [](const QJsonObject& reply) { return SavedPage::fromJson(reply); });
+                     [](const QCborMap& reply) { return SavedPage::fromJson(reply); });
 }
 
-QCoro::Task<QJsonObject> LumbrelService::setCollection(PostCard post, std::optional<qint64> collectionId)
+QCoro::Task<QCborMap> LumbrelService::setCollection(PostCard post, std::optional<qint64> collectionId)
 {
     // No collection travels as the empty text: only queries drop empty values.
     QJsonObject body;
@@ -212,10 +216,10 @@ QCoro::Task<QJsonObject> LumbrelService::setCollection(PostCard post, std::optio
 QCoro::Task<Collection> LumbrelService::createCollection(QString name)
 {
     return readReply(m_api->postJson(social + QLatin1String("/collections"), {{"name", name}}),
-                     [](const QJsonObject& reply) { return Collection::fromJson(requiredObject(reply, "collection")); });
+                     [](const QCborMap& reply) { return Collection::fromJson(requiredObject(reply, "collection")); });
 }
 
-QCoro::Task<QJsonObject> LumbrelService::deleteCollection(qint64 collectionId)
+QCoro::Task<QCborMap> LumbrelService::deleteCollection(qint64 collectionId)
 {
     return readReply(m_api->postJson(social + QLatin1String("/collections/") + number(collectionId)
                                          + QLatin1String("/delete"),
@@ -225,31 +229,31 @@ QCoro::Task<QJsonObject> LumbrelService::deleteCollection(qint64 collectionId)
 
 QCoro::Task<Badges> LumbrelService::badges()
 {
-    return readReply(m_api->get(social + QLatin1String("/badges")), [](const QJsonObject& reply) {
-        return Badges{count(reply.value(QLatin1String("activity"))), count(reply.value(QLatin1String("messages")))};
+    return readReply(m_api->get(social + QLatin1String("/badges")), [](const QCborMap& reply) {
+        return Badges{count(at(reply, "activity")), count(at(reply, "messages"))};
     });
 }
 
 QCoro::Task<QList<ActivityItem>> LumbrelService::activity()
 {
-    return readReply(m_api->get(social + QLatin1String("/activity")), [](const QJsonObject& reply) {
-        return json::records<ActivityItem>(reply.value(QLatin1String("items")));
+    return readReply(m_api->get(social + QLatin1String("/activity")), [](const QCborMap& reply) {
+        return json::records<ActivityItem>(at(reply, "items"));
     });
 }
 
 QCoro::Task<QList<DmThread>> LumbrelService::inbox()
 {
-    return readReply(m_api->get(social + QLatin1String("/dm")), [](const QJsonObject& reply) {
-        return json::records<DmThread>(reply.value(QLatin1String("items")));
+    return readReply(m_api->get(social + QLatin1String("/dm")), [](const QCborMap& reply) {
+        return json::records<DmThread>(at(reply, "items"));
     });
 }
 
 QCoro::Task<qint64> LumbrelService::openChat(QString username)
 {
     return readReply(m_api->postJson(social + QLatin1String("/dm/open"), {{"user", username}}),
-                     [](const QJsonObject& reply) {
-                         const QJsonValue id = reply.value(QLatin1String("thread_id"));
-                         if (!id.isDouble())
+                     [](const QCborMap& reply) {
+                         const QCborValue id = at(reply, "thread_id");
+                         if (!id.isInteger() && !id.isDouble())
                              throw RecordError("the reply has no \"thread_id\" number");
                          return count(id);
                      });
@@ -258,10 +262,10 @@ QCoro::Task<qint64> LumbrelService::openChat(QString username)
 QCoro::Task<ChatPage> LumbrelService::chat(qint64 threadId, qint64 after)
 {
     return readReply(m_api->get(social + QLatin1String("/dm/") + number(threadId), {{"after", number(after)}}),
-                     [](const QJsonObject& reply) {
+                     [](const QCborMap& reply) {
                          ChatPage page;
                          page.thread = DmThread::fromJson(requiredObject(reply, "thread"));
-                         page.messages = json::records<DmMessage>(reply.value(QLatin1String("items")));
+                         page.messages = json::records<DmMessage>(at(reply, "items"));
                          return page;
                      });
 }
@@ -270,20 +274,20 @@ QCoro::Task<DmMessage> LumbrelService::send(qint64 threadId, QString text)
 {
     return readReply(
         m_api->postJson(social + QLatin1String("/dm/") + number(threadId) + QLatin1String("/send"), {{"text", text}}),
-        [](const QJsonObject& reply) { return DmMessage::fromJson(requiredObject(reply, "message")); });
+        [](const QCborMap& reply) { return DmMessage::fromJson(requiredObject(reply, "message")); });
 }
 
 QCoro::Task<PostPage> LumbrelService::discover(int page, QString search)
 {
     return readReply(m_api->get(social + QLatin1String("/discover"), {{"q", search}, {"page", number(page)}}),
-                     [](const QJsonObject& reply) { return PostPage::fromJson(reply); });
+                     [](const QCborMap& reply) { return PostPage::fromJson(reply); });
 }
 
 QCoro::Task<ReelsPage> LumbrelService::reels(int page)
 {
     return readReply(m_api->get(videos + QLatin1String("/feed"), {{"tab", "shorts"}, {"page", number(page)}}),
-                     [](const QJsonObject& reply) {
-                         return ReelsPage{json::records<Reel>(reply.value(QLatin1String("items"))),
+                     [](const QCborMap& reply) {
+                         return ReelsPage{json::records<Reel>(at(reply, "items")),
                                           isTrue(reply, "has_more")};
                      });
 }
@@ -292,13 +296,13 @@ QCoro::Task<LikeResult> LumbrelService::likeReel(Reel video)
 {
     return readReply(
         m_api->postForm(videos + QLatin1String("/v/") + number(video.id) + QLatin1String("/like"), src(video.src)),
-        [](const QJsonObject& reply) {
-            return LikeResult{isTrue(reply, "liked"), count(reply.value(QLatin1String("likes")))};
+        [](const QCborMap& reply) {
+            return LikeResult{isTrue(reply, "liked"), count(at(reply, "likes"))};
         });
 }
 
 QCoro::Task<ReelPlay> LumbrelService::reelPlay(Reel video)
 {
     return readReply(m_api->get(videos + QLatin1String("/v/") + number(video.id), src(video.src)),
-                     [](const QJsonObject& reply) { return ReelPlay::fromJson(reply); });
+                     [](const QCborMap& reply) { return ReelPlay::fromJson(reply); });
 }

@@ -55,27 +55,27 @@ public:
 
     QCoro::Task<FeedPage> feed(int page = 0);
     QCoro::Task<StorySet> stories(QString username);
-    QCoro::Task<QJsonObject> storySeen(qint64 storyId, QString src);
-    QCoro::Task<QJsonObject> newStory(bool aiMade, QString caption, UploadFile file);
+    QCoro::Task<QCborMap> storySeen(qint64 storyId, QString src);
+    QCoro::Task<QCborMap> newStory(bool aiMade, QString caption, UploadFile file);
 
     QCoro::Task<ProfileResult> profile(QString username, int page = 0);
     QCoro::Task<FollowResult> follow(QString username);
     QCoro::Task<bool> block(QString username);
-    QCoro::Task<QJsonObject> editProfile(std::optional<UploadFile> picture, QString bio, QString display);
+    QCoro::Task<QCborMap> editProfile(std::optional<UploadFile> picture, QString bio, QString display);
 
     QCoro::Task<PostDetail> post(qint64 postId, QString src);
     QCoro::Task<PostComment> comment(PostCard post, QString text);
     QCoro::Task<LikeResult> like(PostCard post);
     QCoro::Task<bool> save(PostCard post);
     // "delete" in the member's words; the C++ keyword takes the name.
-    QCoro::Task<QJsonObject> deletePost(qint64 postId);
+    QCoro::Task<QCborMap> deletePost(qint64 postId);
     QCoro::Task<PostCard> newPost(bool aiMade, QString caption, QList<UploadFile> files, QString link,
                                   QString location, QString people, QString tags, QString visibility);
 
     QCoro::Task<SavedPage> saved(QString collectionFilter);
-    QCoro::Task<QJsonObject> setCollection(PostCard post, std::optional<qint64> collectionId);
+    QCoro::Task<QCborMap> setCollection(PostCard post, std::optional<qint64> collectionId);
     QCoro::Task<Collection> createCollection(QString name);
-    QCoro::Task<QJsonObject> deleteCollection(qint64 collectionId);
+    QCoro::Task<QCborMap> deleteCollection(qint64 collectionId);
 
     QCoro::Task<Badges> badges();
     QCoro::Task<QList<ActivityItem>> activity();
@@ -92,7 +92,7 @@ public:
 private:
     // A count in a reply: a number (a fraction cut towards zero), or 0 when
     // absent or none; any other kind throws RecordError.
-    static qint64 count(const QJsonValue& value);
+    static qint64 count(const QCborValue& value);
 
     Api* m_api;
 };

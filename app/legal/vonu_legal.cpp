@@ -46,7 +46,9 @@ QCoro::Task<QJsonObject> legalStatus(Api* api)
 {
     // Arguments are built first: g++ 12 rejects braced lists inside co_await.
     const Query query{{QStringLiteral("lang"), appLang()->code()}};
-    co_return co_await api->get(QStringLiteral("/legal/api/status"), query);
+    // The screens read texts and booleans only, so the JSON form loses nothing.
+    const QCborMap status = co_await api->get(QStringLiteral("/legal/api/status"), query);
+    co_return status.toJsonObject();
 }
 
 bool isRulesError(std::exception_ptr failure)

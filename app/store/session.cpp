@@ -1,15 +1,14 @@
 #include "session.h"
-
-#include <QJsonValue>
+#include "api/json.h"
 
 namespace {
 
 const QString couldNotReach = QStringLiteral("Could not reach the server. Check your internet connection.");
 
 // The "user" → "username" text of a grant or identity reply; throws when absent.
-QString usernameOf(const QJsonObject& reply)
+QString usernameOf(const QCborMap& reply)
 {
-    const auto name = reply.value(QLatin1String("user")).toObject().value(QLatin1String("username"));
+    const auto name = reply.value(QLatin1String("user")).toMap().value(QLatin1String("username"));
     if (!name.isString() || name.toString().isEmpty())
         throw std::runtime_error("reply without user name");
     return name.toString();
@@ -60,7 +59,7 @@ QCoro::Task<LoginResult> Session::signInStep(QString path, QJsonObject body, boo
 {
     try {
         const auto reply = co_await m_api->postJson(path, body);
-        if (mayAskForCode && reply.value(QLatin1String("mfa_required")) == QJsonValue(true)) {
+        if (mayAskForCode && json::isTrue(reply.value(QLatin1String("mfa_required")))) {
             const auto mfaToken = reply.value(QLatin1String("mfa_token"));
             if (!mfaToken.isString())
                 co_return LoginResult{false, couldNotReach, std::nullopt};
@@ -91,7 +90,7 @@ QCoro::Task<LoginResult> Session::verifyMfa(QString mfaToken, QString code)
                       false);
 }
 
-QCoro::Task<> Session::accept(QJsonObject grant)
+QCoro::Task<> Session::accept(QCborMap grant)
 {
     const auto token = grant.value(QLatin1String("token"));
     const std::optional<QString> newToken =

@@ -54,7 +54,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> accept(QJsonObject grant);
+    QCoro::Task<> accept(QCborMap grant);
     QCoro::Task<> clear();
     QCoro::Task<LoginResult> signInStep(QString path, QJsonObject body, bool mayAskForCode);
 

@@ -2,7 +2,7 @@
 #include "fake_server.h"
 #include "test_helpers.h"
 
-#include <QJsonArray>
+#include <QCborArray>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -176,6 +176,36 @@ private Q_SLOTS:
         QCOMPARE(await(api.get(QStringLiteral("/x"))).size(), members);
     }
 
+    // The payload keeps numbers as written: 7 an integer, 7.0 and 1e3 not.
+    void payloadNumbersKeepTheirKind_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("integer");
+        QTest::addColumn<double>("value");
+        QTest::newRow("integer") << QByteArray("7") << true << 7.0;
+        QTest::newRow("whole fraction") << QByteArray("7.0") << false << 7.0;
+        QTest::newRow("exponent") << QByteArray("1e3") << false << 1000.0;
+        QTest::newRow("negative zero fraction") << QByteArray("-0.0") << false << 0.0;
+        QTest::newRow("above 64 bits") << QByteArray("9223372036854775808") << false << 9223372036854775808.0;
+    }
+    void payloadNumbersKeepTheirKind()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(bool, integer);
+        QFETCH(double, value);
+        FakeServer server;
+        server.on("GET", "/x", {200, "{\"n\":" + number + ",\"in\":{\"n\":[" + number + "]}}", "application/json", 0, {}});
+        Api api(server.origin());
+        const QCborMap reply = await(api.get(QStringLiteral("/x")));
+        const QCborValue top = reply.value(QStringLiteral("n"));
+        const QCborValue inner = reply.value(QStringLiteral("in")).toMap().value(QStringLiteral("n")).toArray().at(0);
+        for (const auto& v : {top, inner}) {
+            QCOMPARE(v.isInteger(), integer);
+            QCOMPARE(v.isDouble(), !integer);
+            QCOMPARE(integer ? double(v.toInteger()) : v.toDouble(), value);
+        }
+    }
+
     void failureReplies_data()
     {
         QTest::addColumn<int>("status");
@@ -191,6 +221,9 @@ private Q_SLOTS:
         QTest::newRow("null error falls to detail") << 400 << QByteArray(R"({"error":null,"detail":"D"})") << "D" << "";
         QTest::newRow("numeric error") << 409 << QByteArray(R"({"error":42,"code":7})") << "42" << "7";
         QTest::newRow("null code") << 404 << QByteArray(R"({"error":"Gone","code":null})") << "Gone" << "";
+        QTest::newRow("whole fraction error") << 400 << QByteArray(R"({"error":7.0,"code":1e3})") << "7.0" << "1000.0";
+        QTest::newRow("list detail") << 422 << QByteArray(R"({"detail":["a",1]})") << "[\"a\",1]" << "";
+        QTest::newRow("boolean error") << 400 << QByteArray(R"({"error":false})") << "false" << "";
     }
     void failureReplies()
     {

@@ -2,8 +2,6 @@
 #include "fake_server.h"
 #include "test_helpers.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
@@ -18,12 +16,12 @@ const QByteArray everything =
 
 PostCard card()
 {
-    return PostCard::fromJson(QJsonObject{{"id", 9}, {"src", "lumbrel"}});
+    return PostCard::fromJson(QCborMap{{"id", 9}, {"src", "lumbrel"}});
 }
 
 Reel reel()
 {
-    return Reel::fromJson(QJsonObject{{"id", 3}, {"src", "shorts"}});
+    return Reel::fromJson(QCborMap{{"id", 3}, {"src", "shorts"}});
 }
 
 using Call = std::function<void(LumbrelService&)>;
@@ -81,6 +79,64 @@ QStringList describe(const QList<FakeServer::Part>& parts)
     for (const auto& p : parts)
         out << p.name + (p.filename.isEmpty() ? QString() : "@" + p.filename) + "=" + QString::fromUtf8(p.content);
     return out;
+}
+
+// Where a number of a reply lands: a record member read through `i`, or a
+// count of an operation, which cuts a fraction.
+struct NumberSite {
+    const char* name;
+    const char* method;
+    const char* path;
+    const char* reply; // %1 stands for the number as the server writes it
+    bool isCount;
+    std::function<qint64(LumbrelService&)> read;
+};
+
+const QList<NumberSite>& numberSites()
+{
+    static const QList<NumberSite> all{
+        {"post likes", "GET", "/api/v1/lumbrel/feed", "{\"items\":[{\"likes\":%1}]}", false,
+         [](LumbrelService& s) { return await(s.feed()).items.value(0).likes; }},
+        {"following count", "GET", "/api/v1/lumbrel/feed", "{\"following_count\":%1}", false,
+         [](LumbrelService& s) { return await(s.feed()).followingCount; }},
+        {"story ring count", "GET", "/api/v1/lumbrel/feed", "{\"stories\":[{\"count\":%1}]}", false,
+         [](LumbrelService& s) { return await(s.feed()).stories.value(0).count; }},
+        {"profile followers", "GET", "/api/v1/lumbrel/u/demo", "{\"profile\":{\"followers\":%1}}", false,
+         [](LumbrelService& s) { return await(s.profile("demo")).profile.followers; }},
+        {"post comments", "GET", "/api/v1/lumbrel/p/5", "{\"post\":{\"comments\":%1}}", false,
+         [](LumbrelService& s) { return await(s.post(5, "lumbrel")).post.comments; }},
+        {"comment id", "POST", "/api/v1/lumbrel/p/9/comment", "{\"comment\":{\"id\":%1}}", false,
+         [](LumbrelService& s) { return await(s.comment(card(), "hi")).id; }},
+        {"story views", "GET", "/api/v1/lumbrel/stories/asha", "{\"items\":[{\"views\":%1}]}", false,
+         [](LumbrelService& s) { return await(s.stories("asha")).items.value(0).views.value_or(-1); }},
+        {"thread unread", "GET", "/api/v1/lumbrel/dm", "{\"items\":[{\"unread\":%1}]}", false,
+         [](LumbrelService& s) { return await(s.inbox()).value(0).unread; }},
+        {"message id", "POST", "/api/v1/lumbrel/dm/4/send", "{\"message\":{\"id\":%1}}", false,
+         [](LumbrelService& s) { return await(s.send(4, "hi")).id; }},
+        {"activity post id", "GET", "/api/v1/lumbrel/activity", "{\"items\":[{\"post\":{\"id\":%1}}]}", false,
+         [](LumbrelService& s) { return await(s.activity()).value(0).postId.value_or(-1); }},
+        {"reel views", "GET", "/api/v1/videos/feed", "{\"items\":[{\"views\":%1}]}", false,
+         [](LumbrelService& s) { return await(s.reels(0)).items.value(0).views; }},
+        {"reel play likes", "GET", "/api/v1/videos/v/3", "{\"video\":{\"likes\":%1}}", false,
+         [](LumbrelService& s) { return await(s.reelPlay(reel())).likes; }},
+        {"saved total", "GET", "/api/v1/lumbrel/saved", "{\"total\":%1}", false,
+         [](LumbrelService& s) { return await(s.saved("")).total; }},
+        {"saved collection id", "GET", "/api/v1/lumbrel/saved", "{\"items\":[{\"collection_id\":%1}]}", false,
+         [](LumbrelService& s) { return await(s.saved("")).collectionIds.value(0).value_or(-1); }},
+        {"collection count", "POST", "/api/v1/lumbrel/collections", "{\"collection\":{\"count\":%1}}", false,
+         [](LumbrelService& s) { return await(s.createCollection("Trips")).count; }},
+        {"follow count", "POST", "/api/v1/lumbrel/u/ravi/follow", "{\"followers\":%1}", true,
+         [](LumbrelService& s) { return await(s.follow("ravi")).followers; }},
+        {"like count", "POST", "/api/v1/lumbrel/p/9/like", "{\"likes\":%1}", true,
+         [](LumbrelService& s) { return await(s.like(card())).likes; }},
+        {"reel like count", "POST", "/api/v1/videos/v/3/like", "{\"likes\":%1}", true,
+         [](LumbrelService& s) { return await(s.likeReel(reel())).likes; }},
+        {"badge count", "GET", "/api/v1/lumbrel/badges", "{\"messages\":%1}", true,
+         [](LumbrelService& s) { return await(s.badges()).messages; }},
+        {"chat thread id", "POST", "/api/v1/lumbrel/dm/open", "{\"thread_id\":%1}", true,
+         [](LumbrelService& s) { return await(s.openChat("zoya")); }},
+    };
+    return all;
 }
 
 struct Rig {
@@ -360,6 +416,43 @@ private Q_SLOTS:
         QCOMPARE(badges.messages, 0);
     }
 
+    // A number the server writes with a fraction or an exponent stays one all
+    // the way from the reply to the record: `i` gives 0, a count cuts it.
+    void exactNumbersReachTheRecords_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<NumberSite>("site");
+        QTest::addColumn<qint64>("expected");
+        struct Written {
+            const char* text;
+            qint64 asRecord;
+            qint64 asCount;
+        };
+        const Written numbers[] = {{"7", 7, 7}, {"7.0", 0, 7}, {"1e3", 0, 1000}, {"7.9", 0, 7}};
+        for (const auto& site : numberSites()) {
+            for (const auto& number : numbers) {
+                QTest::addRow("%s %s", site.name, number.text)
+                    << QString(site.method) << QString(site.path)
+                    << QString(site.reply).arg(number.text).toUtf8() << site
+                    << (site.isCount ? number.asCount : number.asRecord);
+            }
+        }
+    }
+    void exactNumbersReachTheRecords()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, reply);
+        QFETCH(NumberSite, site);
+        QFETCH(qint64, expected);
+        Rig rig;
+        rig.reply(method, path, reply);
+        QCOMPARE(site.read(rig.service), expected);
+        QCOMPARE(rig.server.requests().size(), 1);
+    }
+
     void blockAndSaveReadExactlyTrue_data()
     {
         QTest::addColumn<QByteArray>("value");
@@ -585,7 +678,7 @@ private Q_SLOTS:
         QCOMPARE(comment.id, 3);
         QCOMPARE(comment.name, QString("demo"));
 
-        QCOMPARE(await(rig.service.deletePost(9)), (QJsonObject{{"deleted", true}}));
+        QCOMPARE(await(rig.service.deletePost(9)), (QCborMap{{"deleted", true}}));
     }
 };
 

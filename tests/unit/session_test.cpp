@@ -184,6 +184,29 @@ private Q_SLOTS:
         QCOMPARE(r->notified.size(), 1);
     }
 
+    void onlyExactlyTrueAsksForACode_data()
+    {
+        QTest::addColumn<QByteArray>("flag");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("true") << QByteArray("true") << true;
+        QTest::newRow("one") << QByteArray("1") << false;
+        QTest::newRow("whole fraction") << QByteArray("1.0") << false;
+        QTest::newRow("text") << QByteArray("\"true\"") << false;
+    }
+    void onlyExactlyTrueAsksForACode()
+    {
+        QFETCH(QByteArray, flag);
+        QFETCH(bool, asked);
+        const QByteArray body = "{\"mfa_required\":" + flag
+            + ",\"mfa_token\":\"m-1\",\"token\":\"t-1\",\"user\":{\"username\":\"asha\"}}";
+        m_server->on("POST", "/api/v1/auth/login", {200, body, "application/json", 0, {}});
+        auto r = run();
+        const auto result = await(r->session.login("asha", "pw"));
+        QCOMPARE(result.ok, !asked);
+        QCOMPARE(result.mfaToken, asked ? std::optional<QString>("m-1") : std::nullopt);
+        QCOMPARE(r->session.signedIn(), !asked);
+    }
+
     void failedSignInSteps_data()
     {
         QTest::addColumn<int>("status");
