@@ -34,7 +34,7 @@ RowLayout {
             wrapMode: Text.Wrap
         }
     }
-    Switch {
+    HudSwitch {
         objectName: "aiSwitch"
         checked: tick.checked
         onToggled: tick.toggled(checked)
