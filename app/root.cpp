@@ -60,6 +60,13 @@ Session* LumbrelRoot::session()
     return m_session;
 }
 
+LumbrelService* LumbrelRoot::service()
+{
+    if (!m_service)
+        m_service = new LumbrelService(api(), this);
+    return m_service;
+}
+
 QString LumbrelRoot::lang() const
 {
     return appLang()->code();

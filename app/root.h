@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api.h"
+#include "api/lumbrel_service.h"
 #include "store/key_value_store.h"
 #include "nav.h"
 #include "navigator.h"
@@ -21,6 +22,7 @@ class LumbrelRoot : public QObject {
     QML_SINGLETON
     Q_PROPERTY(Session* session READ session CONSTANT)
     Q_PROPERTY(Navigator* navigator READ navigator CONSTANT)
+    Q_PROPERTY(LumbrelService* service READ service CONSTANT)
     Q_PROPERTY(QString lang READ lang NOTIFY langChanged)
     Q_PROPERTY(QStringList languages READ languages CONSTANT)
 
@@ -36,6 +38,7 @@ public:
 
     Api* api();
     Session* session();
+    LumbrelService* service();
     Navigator* navigator() const { return m_navigator; }
     Nav nav() { return Nav(session(), m_navigator); }
     std::shared_ptr<KeyValueStore> store();
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<SecretStore> m_secrets;
     Api* m_api = nullptr;
     Session* m_session = nullptr;
+    LumbrelService* m_service = nullptr;
     Navigator* m_navigator;
     bool m_started = false;
 };
