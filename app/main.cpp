@@ -1,4 +1,5 @@
 #include "i18n/i18n.h"
+#include "picture_cache.h"
 #include "root.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ void prepareApplication(QQmlEngine* engine)
     QCoreApplication::setApplicationName(QStringLiteral("Lumbrel"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    engine->setNetworkAccessManagerFactory(new PictureNetworkFactory);
     // Where the module's qmldir lives; Qt 6.4 does not look there by itself.
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 

@@ -1,0 +1,53 @@
+#include "picture_cache.h"
+
+#include <QNetworkDiskCache>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+
+namespace {
+
+// Keeps every picture for a month even when the server gives it no lifetime,
+// so a later start shows it without asking again.
+class PictureDiskCache : public QNetworkDiskCache {
+public:
+    using QNetworkDiskCache::QNetworkDiskCache;
+
+    QIODevice* prepare(const QNetworkCacheMetaData& metaData) override
+    {
+        QNetworkCacheMetaData kept(metaData);
+        if (!kept.expirationDate().isValid())
+            kept.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
+        return QNetworkDiskCache::prepare(kept);
+    }
+};
+
+} // namespace
+
+PictureNetwork::PictureNetwork(const QString& cacheDirectory, QObject* parent) : QNetworkAccessManager(parent)
+{
+    auto* cache = new PictureDiskCache(this);
+    cache->setCacheDirectory(cacheDirectory);
+    cache->setMaximumCacheSize(cacheBytes);
+    setCache(cache);
+}
+
+QNetworkReply* PictureNetwork::createRequest(Operation op, const QNetworkRequest& request, QIODevice* data)
+{
+    QNetworkRequest cached(request);
+    // A picture address never changes its content: take a stored copy
+    // without asking the server again.
+    if (op == GetOperation)
+        cached.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    cached.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
+    return QNetworkAccessManager::createRequest(op, cached, data);
+}
+
+QString PictureNetworkFactory::defaultDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/pictures");
+}
+
+QNetworkAccessManager* PictureNetworkFactory::create(QObject* parent)
+{
+    return new PictureNetwork(defaultDirectory(), parent);
+}
