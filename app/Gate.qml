@@ -41,6 +41,6 @@ Item {
     }
     Component {
         id: home
-        SignedInPage { objectName: "homePage" }
+        HomeShell {}
     }
 }

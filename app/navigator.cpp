@@ -9,6 +9,12 @@
 void Navigator::attach(QQuickItem* stack)
 {
     m_stack = stack;
+    // The item that pushes and pops for us: the nearest ancestor offering it,
+    // whatever wraps the stack (zoom, placements).
+    m_host = nullptr;
+    for (QQuickItem* item = stack ? stack->parentItem() : nullptr; item && !m_host; item = item->parentItem())
+        if (item->metaObject()->indexOfMethod("pushPage(QVariant,QVariant,QVariant)") >= 0)
+            m_host = item;
 }
 
 int Navigator::depth() const
@@ -23,10 +29,10 @@ bool Navigator::canPop() const
 
 QCoro::Task<QVariant> Navigator::push(QUrl page, QVariantMap properties, Transition transition)
 {
-    if (!m_stack)
+    if (!m_stack || !m_host)
         co_return QVariant();
     QVariant pushed;
-    QMetaObject::invokeMethod(m_stack->parentItem(), "pushPage", Q_RETURN_ARG(QVariant, pushed),
+    QMetaObject::invokeMethod(m_host, "pushPage", Q_RETURN_ARG(QVariant, pushed),
                               Q_ARG(QVariant, page), Q_ARG(QVariant, properties),
                               Q_ARG(QVariant, transition == Fade));
     QPointer<QObject> item = pushed.value<QObject*>();
@@ -49,7 +55,7 @@ void Navigator::pop(const QVariant& result)
     auto* top = m_stack->property("currentItem").value<QObject*>();
     if (top)
         m_results.insert(top, result);
-    QMetaObject::invokeMethod(m_stack->parentItem(), "popPage");
+    QMetaObject::invokeMethod(m_host, "popPage");
     // Whoever pushed the page carries on from the event loop.
     if (SignalRelay* closing = m_closing.value(top))
         QMetaObject::invokeMethod(closing, &SignalRelay::fired, Qt::QueuedConnection);

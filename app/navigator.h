@@ -59,6 +59,7 @@ Q_SIGNALS:
 
 private:
     QPointer<QQuickItem> m_stack;
+    QPointer<QQuickItem> m_host;
     QHash<QObject*, QVariant> m_results;
     QHash<QObject*, QPointer<SignalRelay>> m_closing;
     QString m_message;

@@ -82,6 +82,11 @@ QString LumbrelRoot::nativeName(const QString& code) const
     return AppLang::nativeName(code);
 }
 
+QString LumbrelRoot::shortLabel(const QString& code) const
+{
+    return AppLang::shortLabel(code);
+}
+
 void LumbrelRoot::setLang(const QString& code)
 {
     ::setLang(*store(), code);

@@ -46,6 +46,7 @@ public:
     QString lang() const;
     QStringList languages() const;
     Q_INVOKABLE QString nativeName(const QString& code) const;
+    Q_INVOKABLE QString shortLabel(const QString& code) const;
     Q_INVOKABLE void setLang(const QString& code);
     // Starts the session's start-up once; the gate waits for it to be ready.
     Q_INVOKABLE void start();

@@ -96,6 +96,16 @@ QString AppLang::nativeName(const QString& code)
     return {};
 }
 
+QString AppLang::shortLabel(const QString& code)
+{
+    static const QHash<QString, QString> labels{
+        {"en", "EN"}, {"hi", "हिं"}, {"mr", "मरा"}, {"bn", "বাং"}, {"te", "తెలు"}, {"ta", "தமி"},
+        {"gu", "ગુજ"}, {"kn", "ಕನ್"}, {"ml", "മല"}, {"pa", "ਪੰ"}, {"or", "ଓଡ଼ି"}, {"as", "অস"},
+        {"ne", "ने"}, {"sa", "सं"}, {"mai", "मै"}, {"kok", "कों"}, {"doi", "डो"},
+    };
+    return labels.value(code, QStringLiteral("EN"));
+}
+
 bool AppLang::isSupported(const QString& code)
 {
     return codes().contains(code);

@@ -22,6 +22,8 @@ public:
     // Codes and native names of the languages a member can pick, in menu order.
     static const QStringList& codes();
     static QString nativeName(const QString& code);
+    // The short label beside the language button in a wide window.
+    static QString shortLabel(const QString& code);
     static bool isSupported(const QString& code);
 
 Q_SIGNALS:

@@ -74,6 +74,8 @@ private Q_SLOTS:
 
         // Signing out ends the session on the server and empties the secret service.
         const QString signedOutToken = *token;
+        click(second, "railTab3");
+        QTRY_VERIFY(second.find("signOutButton")->isVisible());
         click(second, "signOutButton");
         QTRY_VERIFY(second.find("loginScreen"));
         QTRY_VERIFY(!await(keychain.read()));

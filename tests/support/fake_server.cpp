@@ -133,6 +133,15 @@ FakeServer::Request FakeServer::last() const
     return d->requests.isEmpty() ? Request{} : d->requests.last();
 }
 
+FakeServer::Request FakeServer::last(const QString& method, const QString& path) const
+{
+    std::lock_guard lock(d->mutex);
+    for (auto it = d->requests.crbegin(); it != d->requests.crend(); ++it)
+        if (it->method == method && it->path == path)
+            return *it;
+    return {};
+}
+
 void FakeServer::clearRequests()
 {
     std::lock_guard lock(d->mutex);

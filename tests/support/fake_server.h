@@ -53,6 +53,8 @@ public:
     QList<Request> requests() const;
     int count(const QString& method, const QString& path) const;
     Request last() const;
+    // The latest request to method + path (an empty request when none came).
+    Request last(const QString& method, const QString& path) const;
     void clearRequests();
 
 private:

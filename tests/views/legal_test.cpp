@@ -63,6 +63,8 @@ private Q_SLOTS:
         m_app->secrets()->secret = "tok";
         QVERIFY(m_app->show());
         QTRY_VERIFY(m_app->find("homePage"));
+        // The home asks for the rules once it is drawn; let that pass first.
+        QTRY_VERIFY(m_server->count("GET", "/legal/api/status") == 1);
         m_place = std::make_unique<QObject>();
     }
     void cleanup()
@@ -78,7 +80,7 @@ private Q_SLOTS:
                          {{"platform", QJsonObject{{"accepted", true}}}, {"social", QJsonObject{{"accepted", true}}}});
         QVERIFY(await(ensureRules(m_place.get(), api(), navigator())));
         QCOMPARE(navigator()->depth(), 1);
-        QCOMPARE(m_server->last().rawQuery, QString("lang=en"));
+        QCOMPARE(m_server->last("GET", "/legal/api/status").rawQuery, QString("lang=en"));
     }
 
     void unavailableStatusLetsTheMemberContinue()
@@ -124,7 +126,7 @@ private Q_SLOTS:
         click("acceptButton");
         await(std::move(reporting));
         QCOMPARE(m_server->count("POST", "/legal/api/accept"), 1);
-        QCOMPARE(m_server->last().json(), QJsonObject({{"kind", "social"}, {"lang", "en"}}));
+        QCOMPARE(m_server->last("POST", "/legal/api/accept").json(), QJsonObject({{"kind", "social"}, {"lang", "en"}}));
         QCOMPARE(snackbar(), QString("Thank you. Please try again."));
         QTRY_COMPARE(navigator()->depth(), 1);
     }
@@ -156,7 +158,7 @@ private Q_SLOTS:
         click("acceptButton");
         QTRY_COMPARE(item("rulesError")->property("text").toString(), QString("Could not save."));
         QCOMPARE(m_server->count("POST", "/legal/api/accept"), 1);
-        QCOMPARE(m_server->last().json().value("kind").toString(), QString("platform"));
+        QCOMPARE(m_server->last("POST", "/legal/api/accept").json().value("kind").toString(), QString("platform"));
         QVERIFY(accept->isEnabled());
 
         m_server->onJson("POST", "/legal/api/accept", 200, {});
@@ -206,7 +208,7 @@ private Q_SLOTS:
         item("noteField")->setProperty("text", "   ");
         click("sendReportButton");
         QTRY_COMPARE(item("reportError")->property("text").toString(), QString("Slow down."));
-        QCOMPARE(m_server->last().json(), QJsonObject({{"kind", "comment"}, {"target_id", 12}, {"src", "p9"},
+        QCOMPARE(m_server->last("POST", "/legal/api/report").json(), QJsonObject({{"kind", "comment"}, {"target_id", 12}, {"src", "p9"},
                                                        {"owner", "ravi"}, {"reason", "hate"}, {"note", ""}}));
         m_server->onJson("POST", "/legal/api/report", 200, {});
         click("sendReportButton");

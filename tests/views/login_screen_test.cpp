@@ -60,7 +60,7 @@ private Q_SLOTS:
         QVERIFY(!item("submitButton")->isEnabled());
         QTRY_VERIFY2(m_app->find("homePage"), qPrintable(QString::number(m_server->requests().size())));
         QCOMPARE(m_server->count("POST", "/api/v1/auth/login"), 1);
-        QCOMPARE(m_server->last().json(), QJsonObject({{"username", "demo"}, {"password", "secret"}}));
+        QCOMPARE(m_server->last("POST", "/api/v1/auth/login").json(), QJsonObject({{"username", "demo"}, {"password", "secret"}}));
         QCOMPARE(text("signedInText"), QString("Signed in as demo"));
     }
 
@@ -87,7 +87,7 @@ private Q_SLOTS:
         press(Qt::Key_Return);
         QTRY_VERIFY(m_app->find("homePage"));
         QCOMPARE(m_server->count("POST", "/api/v1/auth/login"), 1);
-        QCOMPARE(m_server->last().json(), QJsonObject({{"mfa_token", "m-9"}, {"code", "123456"}}));
+        QCOMPARE(m_server->last("POST", "/api/v1/auth/mfa").json(), QJsonObject({{"mfa_token", "m-9"}, {"code", "123456"}}));
     }
 
     void refusedSignInShowsTheReasonAndKeepsTheFields()

@@ -1,0 +1,107 @@
+#include "home_shell.h"
+#include "legal/vonu_legal.h"
+#include "navigator.h"
+
+QString HomeShellController::badgeText(qint64 count)
+{
+    if (count <= 0)
+        return {};
+    return count < 10 ? QString::number(count) : QStringLiteral("9+");
+}
+
+void HomeShellController::setReelsActive(bool active)
+{
+    if (m_reelsActive == active)
+        return;
+    m_reelsActive = active;
+    Q_EMIT changed();
+}
+
+void HomeShellController::select(int index)
+{
+    m_selectedTab = qBound(0, index, 3);
+    Q_EMIT changed();
+    setReelsActive(m_selectedTab == 2);
+    if (m_selectedTab == 3)
+        Q_EMIT ownProfileReload();
+    badges();
+}
+
+void HomeShellController::refreshBadges()
+{
+    badges();
+}
+
+QCoro::Task<> HomeShellController::badges()
+{
+    if (!m_service)
+        co_return;
+    QPointer<HomeShellController> self(this);
+    Badges counts;
+    try {
+        counts = co_await m_service->badges();
+    } catch (...) {
+        // Counts are a courtesy: the old ones stay.
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_activity = counts.activity;
+    m_messages = counts.messages;
+    Q_EMIT changed();
+}
+
+void HomeShellController::push(const QUrl& page)
+{
+    pushPage(page);
+}
+
+QCoro::Task<> HomeShellController::pushPage(QUrl page)
+{
+    if (!m_navigator)
+        co_return;
+    QPointer<HomeShellController> self(this);
+    setReelsActive(false);
+    co_await m_navigator->push(page);
+    if (!self)
+        co_return;
+    setReelsActive(m_selectedTab == 2);
+    co_await badges();
+}
+
+void HomeShellController::newStory(const QUrl& composer)
+{
+    runNewStory(composer);
+}
+
+QCoro::Task<> HomeShellController::runNewStory(QUrl composer)
+{
+    if (!m_navigator)
+        co_return;
+    QPointer<HomeShellController> self(this);
+    const QVariant shared = co_await m_navigator->push(composer);
+    if (self && shared == QVariant(true))
+        Q_EMIT feedReload();
+}
+
+void HomeShellController::newPost(const QUrl& composer)
+{
+    runNewPost(composer);
+}
+
+QCoro::Task<> HomeShellController::runNewPost(QUrl composer)
+{
+    QPointer<HomeShellController> self(this);
+    co_await pushPage(composer);
+    // Published or not, the lists may have changed meanwhile.
+    if (!self)
+        co_return;
+    Q_EMIT feedReload();
+    Q_EMIT ownProfileReload();
+}
+
+void HomeShellController::checkRules()
+{
+    if (m_service && m_navigator)
+        ensureRules(this, m_service->api(), m_navigator);
+}

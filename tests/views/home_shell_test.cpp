@@ -1,0 +1,108 @@
+#include "app_harness.h"
+#include "i18n/i18n.h"
+
+#include <QTest>
+
+class HomeShellTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<AppHarness> m_app;
+
+    QQuickItem* item(const QString& name) const { return m_app->find(name); }
+    void click(const QString& name)
+    {
+        auto* target = item(name);
+        QVERIFY2(target && target->isVisible(), qPrintable(name));
+        // Wait until layouts have placed it inside the window.
+        const QRectF window(QPointF(0, 0), m_app->view().size());
+        QTRY_VERIFY(window.contains(target->mapRectToScene(target->boundingRect())));
+        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+    QString badge(const QString& button) const
+    {
+        auto* b = item(button + "Badge");
+        return b->isVisible() ? b->property("label").toString() : QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<FakeServer>();
+        m_server->onJson("GET", "/api/v1/auth/me", 200, {{"user", QJsonObject{{"username", "demo"}}}});
+        m_server->onJson("GET", "/api/v1/lumbrel/badges", 200, {{"activity", 7}, {"messages", 12}});
+        m_app = std::make_unique<AppHarness>(*m_server);
+        m_app->store()->setValue("lumbrel_session_user", "demo");
+        m_app->secrets()->secret = "tok";
+        QVERIFY(m_app->show());
+        QTRY_VERIFY(m_app->find("homePage"));
+        QTRY_VERIFY(m_server->count("GET", "/legal/api/status") == 1);
+    }
+    void cleanup()
+    {
+        const auto warnings = m_app->warnings();
+        m_app.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void badgesShowCountsAndKeepThemOnFailure()
+    {
+        QTRY_COMPARE(badge("activityButton"), QString("7"));
+        QCOMPARE(badge("messagesButton"), QString("9+"));
+        m_server->onJson("GET", "/api/v1/lumbrel/badges", 500, {{"error", "down"}});
+        const int asked = m_server->count("GET", "/api/v1/lumbrel/badges");
+        click("railTab1");
+        QTRY_COMPARE(m_server->count("GET", "/api/v1/lumbrel/badges"), asked + 1);
+        QCOMPARE(badge("activityButton"), QString("7"));
+        QVERIFY(m_app->root()->navigator()->message().isEmpty());
+        m_server->onJson("GET", "/api/v1/lumbrel/badges", 200, {{"activity", 0}, {"messages", 0}});
+        click("railTab0");
+        QTRY_COMPARE(badge("activityButton"), QString());
+    }
+
+    void narrowWindowMovesTheTabsAndKeepsTheSelection()
+    {
+        QVERIFY(item("navigationRail")->isVisible());
+        QCOMPARE(item("shellTitle")->property("text").toString(), QString("Lumbrel · Home"));
+        click("railTab2");
+        QTRY_VERIFY(!item("newPostButton")->isVisible());
+        QCOMPARE(item("shellTitle")->property("text").toString(), QString("Lumbrel · Reels"));
+        m_app->view().resize(700, 720);
+        QTRY_VERIFY(item("bottomBar")->isVisible());
+        QVERIFY(!item("navigationRail")->isVisible());
+        QVERIFY(!item("newStoryButton")->isVisible());
+        QVERIFY(!item("languageLabel")->isVisible());
+        QCOMPARE(item("shellTitle")->property("text").toString(), QString("Lumbrel"));
+        QVERIFY(item("reelsScreen")->property("active").toBool());
+        click("barTab0");
+        QTRY_VERIFY(item("newPostButton")->isVisible());
+        QVERIFY(!item("reelsScreen")->property("active").toBool());
+    }
+
+    void languageMenuSwitchesEveryText()
+    {
+        click("languageButton");
+        QTRY_VERIFY(item("language_ta") && item("language_ta")->isVisible());
+        click("language_ta");
+        QTRY_COMPARE(m_app->root()->lang(), QString("ta"));
+        QCOMPARE(item("shellTitle")->property("text").toString(), "Lumbrel · " + t("Home"));
+        QCOMPARE(item("languageLabel")->property("text").toString(), QString("தமி"));
+        QCOMPARE(m_app->store()->text("app_lang"), std::optional<QString>("ta"));
+        m_app->root()->setLang("en");
+    }
+
+    void pagesAboveTheShellRefreshTheBadges()
+    {
+        QTRY_COMPARE(badge("activityButton"), QString("7"));
+        m_server->onJson("GET", "/api/v1/lumbrel/badges", 200, {{"activity", 1}, {"messages", 0}});
+        click("activityButton");
+        QTRY_VERIFY(item("activityScreen") && !item("navigator")->property("busy").toBool());
+        m_app->root()->navigator()->pop();
+        QTRY_COMPARE(badge("activityButton"), QString("1"));
+        QCOMPARE(badge("messagesButton"), QString());
+    }
+};
+
+QTEST_MAIN(HomeShellTest)
+#include "home_shell_test.moc"
