@@ -55,6 +55,23 @@ bool AppHarness::show(const QString& file)
     return QTest::qWaitForWindowActive(m_view.get());
 }
 
+bool AppHarness::showSignedIn(FakeServer& server, const QString& username)
+{
+    server.onJson(QStringLiteral("GET"), QStringLiteral("/api/v1/auth/me"), 200,
+                  {{QStringLiteral("user"), QJsonObject{{QStringLiteral("username"), username}}}});
+    // A quiet home: an empty feed, so no screen reports a failure by itself.
+    server.onJson(QStringLiteral("GET"), QStringLiteral("/api/v1/lumbrel/feed"), 200, {});
+    m_store->setValue(QStringLiteral("lumbrel_session_user"), username);
+    if (m_secrets)
+        m_secrets->secret = QStringLiteral("tok");
+    if (!show())
+        return false;
+    // The home asks for the rules once it is drawn; tests start after that.
+    return QTest::qWaitFor([&] { return find(QStringLiteral("homePage")) != nullptr; }, 10000)
+        && QTest::qWaitFor(
+               [&] { return server.count(QStringLiteral("GET"), QStringLiteral("/legal/api/status")) == 1; }, 10000);
+}
+
 QObject* AppHarness::findVisual(QQuickItem* item, const QString& objectName)
 {
     if (item->objectName() == objectName)

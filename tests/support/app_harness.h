@@ -29,6 +29,9 @@ public:
 
     // Loads a view of the module (LumbrelApp.qml by default) and shows it.
     bool show(const QString& file = QStringLiteral("LumbrelApp.qml"));
+    // Starts the whole application already signed in as `username` against
+    // `server` and waits until the home has asked for the rules once.
+    bool showSignedIn(FakeServer& server, const QString& username = QStringLiteral("demo"));
 
     LumbrelRoot* root() const { return m_root; }
     QQuickView& view() { return *m_view; }

@@ -30,14 +30,9 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<FakeServer>();
-        m_server->onJson("GET", "/api/v1/auth/me", 200, {{"user", QJsonObject{{"username", "demo"}}}});
         m_server->onJson("GET", "/api/v1/lumbrel/badges", 200, {{"activity", 7}, {"messages", 12}});
         m_app = std::make_unique<AppHarness>(*m_server);
-        m_app->store()->setValue("lumbrel_session_user", "demo");
-        m_app->secrets()->secret = "tok";
-        QVERIFY(m_app->show());
-        QTRY_VERIFY(m_app->find("homePage"));
-        QTRY_VERIFY(m_server->count("GET", "/legal/api/status") == 1);
+        QVERIFY(m_app->showSignedIn(*m_server));
     }
     void cleanup()
     {

@@ -57,14 +57,8 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<FakeServer>();
-        m_server->onJson("GET", "/api/v1/auth/me", 200, {{"user", QJsonObject{{"username", "demo"}}}});
         m_app = std::make_unique<AppHarness>(*m_server);
-        m_app->store()->setValue("lumbrel_session_user", "demo");
-        m_app->secrets()->secret = "tok";
-        QVERIFY(m_app->show());
-        QTRY_VERIFY(m_app->find("homePage"));
-        // The home asks for the rules once it is drawn; let that pass first.
-        QTRY_VERIFY(m_server->count("GET", "/legal/api/status") == 1);
+        QVERIFY(m_app->showSignedIn(*m_server));
         m_place = std::make_unique<QObject>();
     }
     void cleanup()
