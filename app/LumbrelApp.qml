@@ -3,8 +3,8 @@ import Lumbrel
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
-// The application root: the HUD theme, the navigator with the gate as its
-// home page, the transient message bar, and the start of the session.
+// The application root: the HUD theme, the zoom around the navigator with
+// the gate as its home page, the transient message bar, and the start of the session.
 Item {
     id: app
 
@@ -23,11 +23,18 @@ Item {
         navigator.pop()
     }
 
-    StackView {
-        id: navigator
-        objectName: "navigator"
+    // Every page is shown inside the window-wide zoom.
+    VonuZoom {
+        id: zoom
+        objectName: "zoom"
         anchors.fill: parent
-        initialItem: Gate {}
+
+        StackView {
+            id: navigator
+            objectName: "navigator"
+            anchors.fill: parent
+            initialItem: Gate {}
+        }
     }
     Transition {
         id: slideIn
