@@ -1,0 +1,213 @@
+#include "api/models.h"
+#include "app_harness.h"
+#include "nav.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString postPath = QStringLiteral("/api/v1/lumbrel/p/7");
+
+PostCard passedIn()
+{
+    return PostCard::fromJson(QJsonObject{{"id", 7}, {"src", "feed"}, {"owner", "ravi"}, {"name", "Ravi"},
+                                          {"comments", 2}, {"likes", 1}});
+}
+
+QJsonObject comment(int id, const QString& owner, const QString& text)
+{
+    return {{"id", id}, {"owner", owner}, {"name", owner.toUpper()}, {"text", text}};
+}
+
+QJsonObject detail(bool owner, const QJsonArray& tagged = {})
+{
+    return {{"post", QJsonObject{{"id", 7}, {"src", "feed"}, {"owner", owner ? "demo" : "ravi"}, {"name", "Ravi"},
+                                 {"comments", 2}, {"likes", 4}, {"caption", "Loaded"}}},
+            {"comments", QJsonArray{comment(1, "zoya", "First"), comment(2, "demo", "Mine")}},
+            {"tagged", tagged},
+            {"is_owner", owner},
+            {"share_path", "/s/7"}};
+}
+
+QObject* popupOf(QQuickItem* item)
+{
+    for (QObject* o = item; o; o = o->parent()) {
+        if (o->metaObject()->indexOfProperty("opened") >= 0)
+            return o;
+    }
+    for (QQuickItem* i = item; i; i = i->parentItem()) {
+        for (QObject* o = i; o; o = o->parent())
+            if (o->metaObject()->indexOfProperty("opened") >= 0)
+                return o;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class PostScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<AppHarness> m_app;
+
+    QQuickItem* item(const QString& name) const { return m_app->find(name); }
+    bool shown(const QString& name) const
+    {
+        auto* target = name != "postScreen" && part(name) ? part(name) : item(name);
+        if (!target || !target->isVisible() || item("navigator")->property("busy").toBool())
+            return false;
+        if (QObject* popup = popupOf(target); popup && !popup->property("opened").toBool())
+            return false;
+        const QRectF window(QPointF(0, 0), m_app->view().size());
+        return window.contains(target->mapRectToScene(target->boundingRect()));
+    }
+    // The back arrow of the post page, not of the pages below it.
+    QQuickItem* back() const { return part("backButton"); }
+    // A part of the post page, not of the pages below it.
+    QQuickItem* part(const QString& name) const { return visual(item("postScreen"), name); }
+    static QQuickItem* visual(QQuickItem* under, const QString& name)
+    {
+        if (!under || under->objectName() == name)
+            return under;
+        for (auto* child : under->childItems())
+            if (auto* found = visual(child, name))
+                return found;
+        return nullptr;
+    }
+    void click(const QString& name)
+    {
+        QTRY_VERIFY2(shown(name), qPrintable(name));
+        tap(part(name) ? part(name) : item(name));
+    }
+    void tap(QQuickItem* target)
+    {
+        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+    QString snackbar() const { return m_app->root()->navigator()->message(); }
+    int commentRows() const { return part("commentList")->property("count").toInt(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<FakeServer>();
+        m_app = std::make_unique<AppHarness>(*m_server);
+        QVERIFY(m_app->showSignedIn(*m_server));
+    }
+    void cleanup()
+    {
+        const auto warnings = m_app->warnings();
+        m_app.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void loadsSendsAndHandsBackTheCurrentPost()
+    {
+        m_server->onJson("GET", postPath, 200, detail(false, QJsonArray{"zoya"}));
+        m_server->onJson("POST", postPath + "/comment", 200, {{"comment", comment(9, "demo", "nice")}});
+        auto opening = m_app->root()->nav().openPost(nullptr, passedIn());
+        QTRY_VERIFY(shown("postScreen"));
+        QTRY_COMPARE(commentRows(), 2);
+        QVERIFY(back()->isVisible());
+        const auto loads = m_server->requests();
+        QVERIFY(std::any_of(loads.cbegin(), loads.cend(),
+                            [](const auto& r) { return r.path == postPath && r.rawQuery == "src=feed"; }));
+        QVERIFY(part("taggedChip_zoya") && part("taggedChip_zoya")->isVisible());
+        QVERIFY(!part("noComments")->isVisible());
+        QVERIFY(part("reportButton")->isVisible());
+        QVERIFY(!part("menuButton")->isVisible());
+
+        auto* editor = part("commentEditor");
+        const QList<QPair<QString, Qt::KeyboardModifiers>> presses{
+            {"   ", Qt::NoModifier}, {"nice", Qt::ShiftModifier}};
+        for (const auto& [text, modifiers] : presses) {
+            editor->setProperty("text", text);
+            editor->forceActiveFocus();
+            QTest::keyClick(&m_app->view(), Qt::Key_Return, modifiers);
+        }
+        QCOMPARE(m_server->count("POST", postPath + "/comment"), 0);
+
+        editor->setProperty("text", "  nice  ");
+        editor->forceActiveFocus();
+        QTest::keyClick(&m_app->view(), Qt::Key_Return);
+        QTRY_COMPARE(commentRows(), 3);
+        QCOMPARE(m_server->last().json(), QJsonObject({{"text", "nice"}}));
+        QCOMPARE(m_server->last().rawQuery, QString("src=feed"));
+        QCOMPARE(editor->property("text").toString(), QString());
+        QVERIFY(!editor->hasActiveFocus());
+
+        tap(back());
+        const auto result = await(std::move(opening));
+        QVERIFY(result);
+        QCOMPARE(result->comments, 3);
+        QCOMPARE(result->likes, 4);
+        QCOMPARE(result->caption, QString("Loaded"));
+    }
+
+    void aFailedLoadKeepsThePassedPost()
+    {
+        m_server->onJson("GET", postPath, 500, {{"error", "Server on fire."}});
+        auto opening = m_app->root()->nav().openPost(nullptr, passedIn());
+        QTRY_VERIFY(shown("postScreen"));
+        QTRY_VERIFY(part("loadError")->isVisible());
+        QCOMPARE(part("loadError")->property("text").toString(), QString("Could not load this post."));
+        QCOMPARE(snackbar(), QString("Server on fire."));
+        QVERIFY(!part("menuButton")->isVisible());
+        QVERIFY(!part("taggedRow")->isVisible());
+        tap(back());
+        const auto result = await(std::move(opening));
+        QVERIFY(result);
+        QCOMPARE(*result, passedIn());
+    }
+
+    void ownerDeletesOnlyAfterBothYeses_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<int>("deleteStatus");
+        QTest::addColumn<int>("deletes");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("sheet cancelled") << QStringList{"cancelRow"} << 200 << 0 << false;
+        QTest::newRow("dialog cancelled") << QStringList{"deletePostRow", "cancelDeleteButton"} << 200 << 0 << false;
+        QTest::newRow("deleted") << QStringList{"deletePostRow", "confirmDeleteButton"} << 200 << 1 << true;
+        QTest::newRow("delete refused") << QStringList{"deletePostRow", "confirmDeleteButton"} << 500 << 1 << false;
+    }
+    void ownerDeletesOnlyAfterBothYeses()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(int, deleteStatus);
+        QFETCH(int, deletes);
+        QFETCH(bool, deleted);
+        m_server->onJson("GET", postPath, 200, detail(true));
+        m_server->onJson("POST", postPath + "/delete", deleteStatus, {{"error", "Cannot delete."}});
+        auto opening = m_app->root()->nav().openPost(nullptr, passedIn());
+        QTRY_VERIFY(shown("postScreen"));
+        QTRY_VERIFY(shown("menuButton"));
+        QVERIFY(!part("reportButton")->isVisible());
+        QVERIFY(!part("taggedRow")->isVisible());
+        click("menuButton");
+        for (const auto& name : clicks) {
+            click(name);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QTRY_COMPARE(m_server->count("POST", postPath + "/delete"), deletes);
+        if (deleted) {
+            QVERIFY(!await(std::move(opening)));
+            QTRY_COMPARE(m_app->root()->navigator()->depth(), 1);
+            return;
+        }
+        if (deletes)
+            QTRY_COMPARE(snackbar(), QString("Cannot delete."));
+        QTRY_VERIFY(!item("deletePostRow") || !item("deletePostRow")->isVisible());
+        QTRY_VERIFY(!item("confirmDeleteButton") || !item("confirmDeleteButton")->isVisible());
+        tap(back());
+        const auto result = await(std::move(opening));
+        QVERIFY(result && result->id == 7);
+    }
+};
+
+QTEST_MAIN(PostScreenTest)
+#include "post_screen_test.moc"
