@@ -1,11 +1,221 @@
 import QtQuick
 import Lumbrel
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 
-// The feed (placeholder until the feed screen exists).
+// The Home tab: the stories bar, the followed posts page by page, and the
+// suggestions, in one column that builds only the cards on screen.
 Item {
+    id: screen
     objectName: "feedScreen"
 
-    function reload() {}
+    function reload() {
+        controller.reload()
+    }
 
-    EmptyState { anchors.centerIn: parent; width: parent.width; icon: "dynamic_feed"; text: qsTr("Home") }
+    FeedScreenController {
+        id: controller
+        service: Root.service
+        session: Root.session
+        navigator: Root.navigator
+    }
+    Component.onCompleted: controller.reload()
+
+    component StoryBubble: ItemDelegate {
+        id: bubble
+        property string label
+        property alias picture: pictureHolder.data
+        signal longPressed()
+        width: 78
+        height: 96
+        padding: 0
+        background: Rectangle {
+            radius: 12
+            color: bubble.down ? Hud.alpha(Hud.accent, 0.12) : "transparent"
+        }
+        contentItem: Column {
+            spacing: 4
+            Item {
+                id: pictureHolder
+                width: 78
+                height: 68
+            }
+            Label {
+                width: 78
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: bubble.label
+                color: Hud.text
+                font.pixelSize: 11
+            }
+        }
+        onPressAndHold: bubble.longPressed()
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: controller.loading && list.count === 0
+        running: visible
+    }
+
+    Column {
+        objectName: "feedError"
+        anchors.centerIn: parent
+        width: Math.min(parent.width, 420)
+        spacing: 8
+        visible: !controller.loading && controller.error.length > 0 && list.count === 0
+        EmptyState {
+            width: parent.width
+            icon: "wifi_off"
+            text: qsTr(controller.error)
+        }
+        HudButton {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Try again")
+            onClicked: controller.reload()
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "feedList"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, 620)
+        visible: !(controller.loading && count === 0) && !(controller.error.length > 0 && count === 0)
+        model: controller.posts
+        spacing: 12
+        reuseItems: false
+        cacheBuffer: 400
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        ScrollBar.vertical: ScrollBar {}
+        // Pulling past the top refreshes.
+        onDragEnded: if (contentY < -80) controller.reload()
+
+        header: Column {
+            width: list.width
+            ListView {
+                objectName: "storiesBar"
+                width: parent.width
+                height: 104
+                orientation: ListView.Horizontal
+                leftMargin: 8
+                rightMargin: 8
+                topMargin: 8
+                spacing: 4
+                model: controller.rings
+                header: StoryBubble {
+                    visible: controller.showAddBubble
+                    width: visible ? 82 : 0
+                    label: qsTr("Your story")
+                    onClicked: controller.addStory()
+                    picture: Item {
+                        anchors.fill: parent
+                        Avatar {
+                            anchors.centerIn: parent
+                            size: 60
+                            name: Root.session.username
+                        }
+                        Rectangle {
+                            x: 39 + 30 - width + 2 + 4
+                            y: 4 + 60 - height + 2
+                            width: 22
+                            height: 22
+                            radius: 11
+                            color: "#FF3DCB"
+                            layer.enabled: true
+                            layer.effect: Glow { color: "#FF3DCB"; radius: 8; samples: 17; transparentBorder: true }
+                            Icon { anchors.centerIn: parent; name: "add"; size: 20; color: "white" }
+                        }
+                    }
+                }
+                delegate: StoryBubble {
+                    required property var modelData
+                    required property int index
+                    label: controller.ringLabel(index)
+                    onClicked: controller.watch(index)
+                    onLongPressed: if (modelData.owner === Root.session.username) controller.addStory()
+                    picture: Avatar {
+                        anchors.centerIn: parent
+                        size: 60
+                        ring: true
+                        unseen: modelData.unseen
+                        imageUrl: modelData.avatar
+                        name: modelData.name
+                    }
+                }
+            }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Hud.outline
+            }
+            Item { width: 1; height: 12 }
+        }
+
+        delegate: PostView {
+            required property int index
+            width: list.width
+            openable: true
+            onChanged: updated => controller.store("posts", index, updated)
+            onOpenRequested: controller.open("posts", index)
+        }
+
+        footer: Column {
+            width: list.width
+            spacing: 0
+
+            Item {
+                width: parent.width
+                height: controller.hasMore ? 72 : 0
+                visible: controller.hasMore
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    visible: controller.loadingMore
+                    running: visible
+                }
+                Button {
+                    objectName: "loadMoreButton"
+                    anchors.centerIn: parent
+                    visible: !controller.loadingMore
+                    flat: false
+                    text: qsTr("Load more")
+                    onClicked: controller.loadMore()
+                }
+            }
+            EmptyState {
+                objectName: "feedEmpty"
+                width: parent.width
+                visible: list.count === 0
+                height: visible ? implicitHeight : 0
+                icon: "people"
+                text: qsTr(controller.emptyText)
+            }
+            Label {
+                visible: suggestions.count > 0
+                leftPadding: 14
+                topPadding: 16
+                bottomPadding: 4
+                text: qsTr("Suggested posts")
+                color: Hud.text
+                font.pixelSize: Hud.titleMediumSize
+                font.weight: Font.Bold
+            }
+            Repeater {
+                id: suggestions
+                model: controller.suggested
+                delegate: PostView {
+                    required property int index
+                    width: list.width
+                    openable: true
+                    onChanged: updated => controller.store("suggested", index, updated)
+                    onOpenRequested: controller.open("suggested", index)
+                }
+            }
+            Item { width: 1; height: 80 }
+        }
+    }
 }

@@ -106,23 +106,13 @@ Item {
             }
         }
 
-        Loader {
+        PostMedia {
             id: media
             objectName: "postMedia"
             Layout.fillWidth: true
             Layout.preferredHeight: width
-            source: "SimplePostPicture.qml"
-        }
-        Binding {
-            target: media.item
-            property: "post"
-            value: card.shown
-            when: media.status === Loader.Ready
-        }
-        Connections {
-            target: media.item
-            ignoreUnknownSignals: true
-            function onDoubleTapped() { controller.like(true) }
+            post: card.shown
+            onDoubleTapped: controller.like(true)
         }
 
         RowLayout {

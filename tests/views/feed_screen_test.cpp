@@ -126,6 +126,24 @@ private Q_SLOTS:
         QCOMPARE(ids(m_feed->posts()), QList<qint64>({2}));
     }
 
+    void theTabShowsCardsAndLoadsMore()
+    {
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200,
+                         page({post(1), post(2)}, true, {{"stories", QJsonArray{QJsonObject{{"owner", "zoya"}}}}}));
+        QMetaObject::invokeMethod(m_app->find("feedScreen"), "reload");
+        QTRY_VERIFY(m_app->find("postView"));
+        auto* list = m_app->find("feedList");
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({post(3)}, false));
+        QQuickItem* button = nullptr;
+        QTRY_VERIFY((button = m_app->find("loadMoreButton")) && button->isVisible());
+        // The footer may sit below the window; press the button itself.
+        QMetaObject::invokeMethod(button, "clicked");
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        QCOMPARE(pagesAsked().last(), QString("page=1"));
+        QVERIFY(m_app->warnings().isEmpty());
+    }
+
     void storiesBarRules()
     {
         const QJsonArray rings{QJsonObject{{"owner", "zoya"}, {"name", "Zoya"}, {"unseen", true}},

@@ -130,14 +130,15 @@ private Q_SLOTS:
         QFETCH(int, requests);
         m_server->onJson("POST", likePath, 200, {{"liked", true}, {"likes", 4}});
         QVERIFY(show(card(liked, 3)));
-        auto* picture = part("postPicture");
-        QVERIFY(picture);
-        QMetaObject::invokeMethod(picture, "flash");
-        QVERIFY(picture->property("heart").toBool());
+        auto* media = part("postMedia");
+        QVERIFY(media);
+        const QPoint centre = media->mapToScene(QPointF(media->width() / 2, media->height() / 2)).toPoint();
+        QTest::mouseDClick(&m_app->view(), Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(media->property("heart").toBool());
         QTRY_VERIFY(!m_card->property("cardController").value<QObject*>()->property("liking").toBool());
         QVERIFY(shown().liked);
         QCOMPARE(m_server->count("POST", likePath), requests);
-        QTRY_VERIFY(!picture->property("heart").toBool());
+        QTRY_VERIFY(!media->property("heart").toBool());
     }
 
     void saveFlipsEachPressAndRollsBack_data()
