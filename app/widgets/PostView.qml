@@ -62,8 +62,8 @@ Item {
                     spacing: 6
                     Label {
                         objectName: "authorName"
-                        Layout.fillWidth: implicitWidth > parent.width
-                        Layout.maximumWidth: parent.width
+                        // Long names are cut; the row never pushes the actions out.
+                        Layout.preferredWidth: Math.min(implicitWidth, card.width - 160)
                         text: card.shown.name
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
