@@ -47,6 +47,8 @@ QCoro::Task<> FeedScreenController::runReload()
     m_error.clear();
     Q_EMIT changed();
     QPointer<FeedScreenController> self(this);
+    // Only the latest reload may fill the lists, whichever reply comes last.
+    const int generation = ++m_reloadGeneration;
     std::exception_ptr failure;
     FeedPage page;
     try {
@@ -54,7 +56,7 @@ QCoro::Task<> FeedScreenController::runReload()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || generation != m_reloadGeneration)
         co_return;
     m_loading = false;
     if (failure) {

@@ -76,6 +76,7 @@ private:
     PostListModel m_suggested{QStringLiteral("d/")};
     QList<StoryRing> m_rings;
     int m_page = 0;
+    int m_reloadGeneration = 0;
     qint64 m_followingCount = 0;
     bool m_loading = true;
     bool m_hasMore = false;

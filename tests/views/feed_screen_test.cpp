@@ -144,6 +144,18 @@ private Q_SLOTS:
         QVERIFY(m_app->warnings().isEmpty());
     }
 
+    void theLatestReloadWins()
+    {
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({post(1)}, false), 400);
+        auto first = m_feed->runReload();
+        QTRY_COMPARE(m_server->count("GET", "/api/v1/lumbrel/feed"), 1);
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({post(2)}, false));
+        await(m_feed->runReload());
+        await(std::move(first));
+        QCOMPARE(ids(m_feed->posts()), QList<qint64>({2}));
+        QVERIFY(!m_feed->loading());
+    }
+
     void storiesBarRules()
     {
         const QJsonArray rings{QJsonObject{{"owner", "zoya"}, {"name", "Zoya"}, {"unseen", true}},
