@@ -69,10 +69,10 @@ const std::vector<const char *> kComments = {
     "Take me there next time.", "Frame-worthy.",
 };
 
-std::string photoPath(const std::string &spec)
+std::string photoPath(const std::string &source)
 {
-    auto colon = spec.find(':');
-    return std::string(spec.substr(0, colon) == "mate" ? kMate : kLomiri) + spec.substr(colon + 1);
+    auto colon = source.find(':');
+    return std::string(source.substr(0, colon) == "mate" ? kMate : kLomiri) + source.substr(colon + 1);
 }
 
 // Runs the jobs on every core; true when all succeeded.
