@@ -49,10 +49,15 @@ Page {
         clip: true
         model: controller.comments
         boundsBehavior: Flickable.StopAtBounds
+        // The header grows as the post and its media load; until the member
+        // scrolls, keep the post in view rather than the list's old offset.
+        property bool pinnedToTop: true
+        onMovementStarted: pinnedToTop = false
 
         header: ColumnLayout {
             width: list.width
             spacing: 0
+            onHeightChanged: if (list.pinnedToTop) list.positionViewAtBeginning()
 
             PostView {
                 Layout.fillWidth: true

@@ -1,9 +1,11 @@
 #include "fake_server.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QUrlQuery>
 #include <httplib.h>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +15,8 @@ struct FakeServer::State {
     int port = 0;
     mutable std::mutex mutex;
     QMap<QString, Reply> replies;
+    QSet<QString> held;
+    std::condition_variable released;
     QList<Request> requests;
 };
 
@@ -35,9 +39,10 @@ FakeServer::FakeServer() : d(std::make_unique<State>())
 
         Reply reply;
         {
-            std::lock_guard lock(d->mutex);
+            std::unique_lock lock(d->mutex);
             d->requests.append(request);
             const auto key = request.method + QLatin1Char(' ') + request.path;
+            d->released.wait(lock, [this, &key] { return !d->held.contains(key); });
             if (d->replies.contains(key))
                 reply = d->replies.value(key);
             else
@@ -92,6 +97,7 @@ FakeServer::FakeServer() : d(std::make_unique<State>())
 
 FakeServer::~FakeServer()
 {
+    release();
     d->server.stop();
     d->thread.join();
 }
@@ -110,6 +116,21 @@ void FakeServer::on(const QString& method, const QString& path, Reply reply)
 void FakeServer::onJson(const QString& method, const QString& path, int status, const QJsonObject& body, int delayMs)
 {
     on(method, path, Reply{status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", delayMs, {}});
+}
+
+void FakeServer::hold(const QString& method, const QString& path)
+{
+    std::lock_guard lock(d->mutex);
+    d->held.insert(method + QLatin1Char(' ') + path);
+}
+
+void FakeServer::release()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->held.clear();
+    }
+    d->released.notify_all();
 }
 
 QList<FakeServer::Request> FakeServer::requests() const

@@ -50,6 +50,11 @@ public:
     void on(const QString& method, const QString& path, Reply reply);
     void onJson(const QString& method, const QString& path, int status, const QJsonObject& body, int delayMs = 0);
 
+    // Keeps every later request to method + path waiting until release(),
+    // so a test can look at the screen while a reply is on its way.
+    void hold(const QString& method, const QString& path);
+    void release();
+
     QList<Request> requests() const;
     int count(const QString& method, const QString& path) const;
     Request last() const;

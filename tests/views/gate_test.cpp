@@ -39,11 +39,14 @@ private Q_SLOTS:
     void storedSignInIsConfirmedBehindTheSpinner()
     {
         FakeServer server;
-        server.onJson("GET", "/api/v1/auth/me", 200, me, 400);
+        server.onJson("GET", "/api/v1/auth/me", 200, me);
+        server.hold("GET", "/api/v1/auth/me");
         AppHarness app(server);
         storeSignIn(app, "demo");
         QVERIFY(app.show());
+        QTRY_COMPARE(server.count("GET", "/api/v1/auth/me"), 1);
         QVERIFY(app.find("waitingPage"));
+        server.release();
         QTRY_VERIFY(app.find("homePage"));
         QCOMPARE(app.find("signedInText")->property("text").toString(), QString("Signed in as demo"));
         expectNoWarnings(app);

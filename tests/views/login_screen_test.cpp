@@ -49,7 +49,8 @@ private Q_SLOTS:
 
     void enterMovesOnAndADoubleEnterSignsInOnce()
     {
-        m_server->onJson("POST", "/api/v1/auth/login", 200, grant("demo"), 300);
+        m_server->onJson("POST", "/api/v1/auth/login", 200, grant("demo"));
+        m_server->hold("POST", "/api/v1/auth/login");
         QTRY_VERIFY(item("usernameField")->hasActiveFocus());
         type("demo");
         press(Qt::Key_Return);
@@ -58,6 +59,7 @@ private Q_SLOTS:
         press(Qt::Key_Return);
         press(Qt::Key_Return);
         QVERIFY(!item("submitButton")->isEnabled());
+        m_server->release();
         QTRY_VERIFY2(m_app->find("homePage"), qPrintable(QString::number(m_server->requests().size())));
         QCOMPARE(m_server->count("POST", "/api/v1/auth/login"), 1);
         QCOMPARE(m_server->last("POST", "/api/v1/auth/login").json(), QJsonObject({{"username", "demo"}, {"password", "secret"}}));

@@ -64,6 +64,24 @@ class PostScreenTest : public QObject {
         const QRectF window(QPointF(0, 0), m_app->view().size());
         return window.contains(target->mapRectToScene(target->boundingRect()));
     }
+    QString diag(const QString& name) const
+    {
+        auto* t = part(name);
+        QString out = QString("part=%1 ").arg(t != nullptr);
+        if (t) {
+            auto r = t->mapRectToScene(t->boundingRect());
+            out += QString("visible=%1 rect=%2,%3 %4x%5 ").arg(t->isVisible()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            QObject* p = popupOf(t);
+            out += QString("popup=%1 ").arg(p ? p->metaObject()->className() : "none");
+        }
+        out += QString("busy=%1 screens=%2 ").arg(item("navigator")->property("busy").toBool()).arg(m_server->count("GET", postPath));
+        auto* ps = item("postScreen");
+        if (ps) {
+            auto r = ps->mapRectToScene(ps->boundingRect());
+            out += QString("page=%1,%2 %3x%4 vis=%5").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(ps->isVisible());
+        }
+        return out;
+    }
     // The back arrow of the post page, not of the pages below it.
     QQuickItem* back() const { return part("backButton"); }
     // A part of the post page, not of the pages below it.
@@ -176,7 +194,6 @@ private Q_SLOTS:
     }
     void ownerDeletesOnlyAfterBothYeses()
     {
-        QSKIP("Known fault: on some runs the owner's menu never appears after the post loads; to be fixed.");
         QFETCH(QStringList, clicks);
         QFETCH(int, deleteStatus);
         QFETCH(int, deletes);
@@ -185,7 +202,7 @@ private Q_SLOTS:
         m_server->onJson("POST", postPath + "/delete", deleteStatus, {{"error", "Cannot delete."}});
         auto opening = m_app->root()->nav().openPost(nullptr, passedIn());
         QTRY_VERIFY(shown("postScreen"));
-        QTRY_VERIFY(shown("menuButton"));
+        QTRY_VERIFY2(shown("menuButton"), qPrintable(diag("menuButton")));
         QVERIFY(!part("reportButton")->isVisible());
         QVERIFY(!part("taggedRow")->isVisible());
         click("menuButton");
