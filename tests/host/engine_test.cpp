@@ -107,7 +107,7 @@ void EngineTest::shownViewCallsBackAfterAFrameOnScreen()
     QVERIFY2(test.isRunning(), qPrintable(test.failure()));
     QQuickWindow* window = test.window();
     LumbrelViewShow(test.view());
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, 20000));
     QTRY_VERIFY(window->isSceneGraphInitialized());
 
     QAtomicInt swapped = 0;
@@ -125,7 +125,7 @@ void EngineTest::closingTheViewEndsTheLoopWithZero()
     QVERIFY2(test.isRunning(), qPrintable(test.failure()));
     QQuickWindow* window = test.window();
     LumbrelViewShow(test.view());
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, 20000));
 
     // Another window stays open: the view's close alone ends the loop.
     QWindow other;

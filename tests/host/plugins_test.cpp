@@ -149,7 +149,7 @@ QObject* PluginsTest::fileDialog() const
 void PluginsTest::fileSelectorAsksWithTheRequestAndReturnsTheChoice()
 {
     LumbrelViewShow(m_engine->view());
-    QVERIFY(QTest::qWaitForWindowExposed(m_engine->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_engine->window(), 20000));
     QFile picture(QDir(m_media.path()).filePath(QStringLiteral("beach.png")));
     QVERIFY(picture.open(QIODevice::WriteOnly));
     picture.close();
@@ -184,7 +184,7 @@ void PluginsTest::fileSelectorAsksWithTheRequestAndReturnsTheChoice()
 void PluginsTest::fileSelectorCancelledGivesNoFiles()
 {
     LumbrelViewShow(m_engine->view());
-    QVERIFY(QTest::qWaitForWindowExposed(m_engine->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_engine->window(), 20000));
     Selection selection;
     m_files->openFiles({QStringLiteral("Choose a photo"), {}, false}, selection.recorder());
     QObject* dialog = fileDialog();
@@ -204,7 +204,7 @@ void PluginsTest::fileSelectorCancelledGivesNoFiles()
 void PluginsTest::fileSelectorAnswersASecondRequestWithAnError()
 {
     LumbrelViewShow(m_engine->view());
-    QVERIFY(QTest::qWaitForWindowExposed(m_engine->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_engine->window(), 20000));
     Selection first;
     Selection second;
     m_files->openFiles({}, first.recorder());

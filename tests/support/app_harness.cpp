@@ -52,7 +52,8 @@ bool AppHarness::show(const QString& file)
         return false;
     m_view->show();
     m_view->requestActivate();
-    return QTest::qWaitForWindowActive(m_view.get());
+    // Generous: other tests keep the machine busy while this one waits.
+    return QTest::qWaitForWindowActive(m_view.get(), 20000);
 }
 
 bool AppHarness::showSignedIn(FakeServer& server, const QString& username)
