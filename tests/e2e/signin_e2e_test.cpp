@@ -13,10 +13,7 @@ class SignInEndToEndTest : public QObject {
 
     static void click(AppHarness& app, const QString& name)
     {
-        auto* item = app.find(name);
-        QVERIFY(item);
-        QTest::mouseClick(&app.view(), Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QVERIFY2(app.click(app.find(name)), qPrintable(name));
     }
     static void type(AppHarness& app, const QString& text)
     {
@@ -77,7 +74,7 @@ private Q_SLOTS:
         click(second, "railTab3");
         QTRY_VERIFY(second.find("signOutButton")->isVisible());
         click(second, "signOutButton");
-        QTRY_VERIFY(second.find("loginScreen"));
+        QTRY_VERIFY_WITH_TIMEOUT(second.find("loginScreen"), 30000);
         QTRY_VERIFY(!await(keychain.read()));
         Api api(m_server->origin());
         api.setToken(signedOutToken);

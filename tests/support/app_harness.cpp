@@ -2,10 +2,12 @@
 #include "i18n/i18n.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(LumbrelPlugin)
@@ -71,6 +73,23 @@ bool AppHarness::showSignedIn(FakeServer& server, const QString& username)
     return QTest::qWaitFor([&] { return find(QStringLiteral("homePage")) != nullptr; }, 10000)
         && QTest::qWaitFor(
                [&] { return server.count(QStringLiteral("GET"), QStringLiteral("/legal/api/status")) == 1; }, 10000);
+}
+
+bool AppHarness::click(QQuickItem* item)
+{
+    if (!item)
+        return false;
+    const QPointer<QQuickItem> target(item);
+    const auto ready = [&] {
+        const QRectF window(QPointF(0, 0), m_view->size());
+        return target && target->isVisible() && target->width() > 0 && target->height() > 0
+            && window.contains(target->mapRectToScene(target->boundingRect()));
+    };
+    if (!QTest::qWaitFor(ready, 10000) || !QQuickTest::qWaitForPolish(m_view.get()) || !ready())
+        return false;
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    return true;
 }
 
 QObject* AppHarness::findVisual(QQuickItem* item, const QString& objectName)

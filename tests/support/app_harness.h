@@ -40,6 +40,10 @@ public:
     std::shared_ptr<MemorySecretStore::State> secrets() const { return m_secrets; }
     QStringList warnings() const { return m_warnings.warnings(); }
 
+    // Waits until `item` is shown, laid out and wholly inside the window,
+    // then clicks its centre. False when it never gets there.
+    bool click(QQuickItem* item);
+
     template<typename T = QQuickItem>
     T* find(const QString& objectName) const
     {

@@ -89,13 +89,8 @@ private Q_SLOTS:
         QTRY_VERIFY(app.find("homePage"));
         QPointer<QQuickItem> firstHome = app.find("homePage");
 
-        auto* you = app.find("railTab3");
-        QTest::mouseClick(&app.view(), Qt::LeftButton, {},
-                          you->mapToScene(QPointF(you->width() / 2, you->height() / 2)).toPoint());
-        QTRY_VERIFY(app.find("signOutButton")->isVisible());
-        auto* signOut = app.find("signOutButton");
-        QTest::mouseClick(&app.view(), Qt::LeftButton, {},
-                          signOut->mapToScene(QPointF(signOut->width() / 2, signOut->height() / 2)).toPoint());
+        QVERIFY(app.click(app.find("railTab3")));
+        QVERIFY(app.click(app.find("signOutButton")));
         QTRY_VERIFY(app.find("loginScreen"));
         QCOMPARE(server.count("POST", "/api/v1/auth/logout"), 1);
 

@@ -12,13 +12,7 @@ class HomeShellTest : public QObject {
     QQuickItem* item(const QString& name) const { return m_app->find(name); }
     void click(const QString& name)
     {
-        auto* target = item(name);
-        QVERIFY2(target && target->isVisible(), qPrintable(name));
-        // Wait until layouts have placed it inside the window.
-        const QRectF window(QPointF(0, 0), m_app->view().size());
-        QTRY_VERIFY(window.contains(target->mapRectToScene(target->boundingRect())));
-        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {},
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        QVERIFY2(m_app->click(item(name)), qPrintable(name));
     }
     QString badge(const QString& button) const
     {

@@ -43,10 +43,7 @@ class LegalTest : public QObject {
     }
     void click(const QString& name)
     {
-        auto* target = item(name);
-        QVERIFY2(target, qPrintable(name));
-        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {},
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        QVERIFY2(m_app->click(item(name)), qPrintable(name));
     }
     QString snackbar() const { return m_app->root()->navigator()->message(); }
     Nav nav() const { return m_app->root()->nav(); }

@@ -137,10 +137,10 @@ private Q_SLOTS:
         QCOMPARE(echo(), password);
         QCOMPARE(field->property("displayText").toString(), QString("•••••••"));
         auto* eye = item("eyeButton");
-        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {}, eye->mapToScene(QPointF(eye->width() / 2, eye->height() / 2)).toPoint());
+        QVERIFY(m_app->click(eye));
         QCOMPARE(echo(), normal);
         QCOMPARE(field->property("text").toString(), QString("hunter2"));
-        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {}, eye->mapToScene(QPointF(eye->width() / 2, eye->height() / 2)).toPoint());
+        QVERIFY(m_app->click(eye));
         QCOMPARE(echo(), password);
     }
 

@@ -104,11 +104,7 @@ class PostMediaTest : public QObject {
         return int(std::count_if(all.begin(), all.end(),
                                  [](QQuickItem* i) { return i->property("status").toInt() == 1; }));
     }
-    void click(QQuickItem* item)
-    {
-        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
+    void click(QQuickItem* item) { QVERIFY(m_app->click(item)); }
 
 private Q_SLOTS:
     void init()

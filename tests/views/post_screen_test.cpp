@@ -100,11 +100,7 @@ class PostScreenTest : public QObject {
         QTRY_VERIFY2(shown(name), qPrintable(name));
         tap(part(name) ? part(name) : item(name));
     }
-    void tap(QQuickItem* target)
-    {
-        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {},
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    }
+    void tap(QQuickItem* target) { QVERIFY(m_app->click(target)); }
     QString snackbar() const { return m_app->root()->navigator()->message(); }
     int commentRows() const { return part("commentList")->property("count").toInt(); }
 

@@ -50,10 +50,7 @@ class PostViewTest : public QObject {
     PostCard shown() const { return m_card->property("shown").value<PostCard>(); }
     void click(const QString& name)
     {
-        auto* target = part(name);
-        QVERIFY2(target, qPrintable(name));
-        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {},
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        QVERIFY2(m_app->click(part(name)), qPrintable(name));
     }
     QString snackbar() const { return m_app->root()->navigator()->message(); }
 

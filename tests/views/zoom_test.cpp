@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(chip->x() + chip->width() <= m_app->view().width() - 10 + 0.5);
         QCOMPARE(chip->y(), 6.0);
 
-        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+        QVERIFY(m_app->click(chip));
         QTRY_VERIFY(!chip->isVisible());
         QCOMPARE(zoom->property("scale").toReal(), 1.0);
         QCOMPARE(zoom->property("transformation").value<QMatrix4x4>(), QMatrix4x4());
