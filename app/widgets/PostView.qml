@@ -191,18 +191,22 @@ Item {
                 font.pixelSize: Hud.bodyMediumSize
                 font.weight: Font.ExtraBold
             }
-            Label {
+            VonuTapText {
+                id: caption
                 objectName: "caption"
                 Layout.fillWidth: true
                 visible: card.shown.caption.length > 0
-                text: card.shown.name + "  " + card.shown.caption
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
+                text: card.shown.caption
+                leading: [{ text: card.shown.name + "  ", bold: true }]
                 elide: Text.ElideRight
                 maximumLineCount: controller.expanded ? 100000 : 6
-                color: Hud.text
-                font.pixelSize: Hud.bodyMediumSize
-                TapHandler { onTapped: controller.expanded = !controller.expanded }
+                // A tap on the words, not on a link, shows or folds the rest.
+                TapHandler {
+                    onTapped: point => {
+                        if (caption.paragraph.linkAt(point.position.x, point.position.y) === "")
+                            controller.expanded = !controller.expanded
+                    }
+                }
             }
             Label {
                 objectName: "tags"

@@ -1,5 +1,6 @@
 #include "api/models.h"
 #include "app_harness.h"
+#include "recording_launcher.h"
 #include "fake_video_player.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <lumbrel_plugins/plugin_lookup.h>
-#include <lumbrel_plugins/url_launcher.h>
 
 namespace {
 
@@ -33,20 +33,6 @@ PostCard post(const QStringList& media, const QString& embed = {}, bool liked = 
     return PostCard::fromJson(QJsonObject{{"id", 1}, {"kind", "photo"}, {"media", list}, {"embed", embed},
                                           {"thumb", embed.isEmpty() ? "" : "/media/a.png"}, {"liked", liked}});
 }
-
-// The URL launcher of tests: records what it was asked to open.
-class RecordingLauncher : public QObject, public UrlLauncherInterface {
-    Q_OBJECT
-    Q_INTERFACES(UrlLauncherInterface)
-
-public:
-    QList<QUrl> launched;
-    bool launch(const QUrl& url) override
-    {
-        launched.append(url);
-        return true;
-    }
-};
 
 } // namespace
 
@@ -115,8 +101,7 @@ private Q_SLOTS:
         m_players = std::make_unique<FakeVideoPlayers>();
         m_players->publishOn(m_app->view().engine());
         m_launcher = std::make_unique<RecordingLauncher>();
-        m_app->view().engine()->setProperty(lumbrel::plugins::publishedPropertyName("url_launcher").constData(),
-                                            QVariant::fromValue<QObject*>(m_launcher.get()));
+        m_launcher->publishOn(m_app->view().engine());
         // A bare host view: these pieces need no application shell.
         m_app->view().resize(400, 700);
         QVERIFY(m_app->show(QStringLiteral("EmptyState.qml")));
@@ -234,10 +219,10 @@ private Q_SLOTS:
         QVERIFY(m_players->made.empty());
         click(open);
         if (opened.isEmpty()) {
-            QVERIFY(m_launcher->launched.isEmpty());
+            QVERIFY(m_launcher->opened.isEmpty());
             QTRY_COMPARE(m_app->root()->navigator()->message(), QString("Could not open the link."));
         } else {
-            QTRY_COMPARE(m_launcher->launched, QList<QUrl>{QUrl(opened)});
+            QTRY_COMPARE(m_launcher->opened, QList<QUrl>{QUrl(opened)});
         }
     }
 

@@ -1,9 +1,11 @@
 #include "api/models.h"
 #include "app_harness.h"
+#include "recording_launcher.h"
 #include "widgets/post_view.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -222,6 +224,43 @@ private Q_SLOTS:
         QVERIFY(part("reportButton")->isVisible());
         QCOMPARE(part("commentsLink")->property("text").toString(), QString("View all comments (1500)"));
         QCOMPARE(part("likesText")->property("text").toString(), QString("1 like"));
+    }
+
+    void captionFoldsAtSixLinesAndOpensItsLinks()
+    {
+        RecordingLauncher launcher;
+        launcher.publishOn(m_app->view().engine());
+        QString caption = QStringLiteral("https://example.com/trip. ");
+        for (int i = 0; i < 40; ++i)
+            caption += QStringLiteral("A long day by the sea, ");
+        auto post = card(false, 0);
+        post.caption = caption;
+        QVERIFY(show(post));
+        auto* paragraph = part("tapTextParagraph");
+        QVERIFY(paragraph->property("text").toString().startsWith("<b>Ravi  </b><a href=\"0\">"));
+        QCOMPARE(paragraph->property("lineCount").toInt(), 6);
+        QVERIFY(paragraph->property("truncated").toBool());
+
+        // The author's name comes first; the address fills the rest of the line's start.
+        const qreal lineMiddle = paragraph->property("font").value<QFont>().pixelSize() / 2.0 + 2;
+        const QPointF onLink(120, lineMiddle);
+        QString link;
+        QMetaObject::invokeMethod(paragraph, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, onLink.x()),
+                                  Q_ARG(qreal, onLink.y()));
+        QCOMPARE(link, QString("0"));
+        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {}, paragraph->mapToScene(onLink).toPoint());
+        QTRY_COMPARE(launcher.opened, QList<QUrl>{QUrl("https://example.com/trip")});
+        QVERIFY(paragraph->property("truncated").toBool());
+
+        // A tap on the words shows the whole caption; another folds it again.
+        const QPointF onWords(paragraph->width() / 2, paragraph->height() - lineMiddle);
+        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {}, paragraph->mapToScene(onWords).toPoint());
+        QTRY_VERIFY(!paragraph->property("truncated").toBool());
+        QVERIFY(paragraph->property("lineCount").toInt() > 6);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseClick(&m_app->view(), Qt::LeftButton, {}, paragraph->mapToScene(onWords).toPoint());
+        QTRY_COMPARE(paragraph->property("lineCount").toInt(), 6);
+        QCOMPARE(launcher.opened.size(), 1);
     }
 };
 

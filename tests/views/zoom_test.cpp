@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "recording_launcher.h"
 
 #include <QMatrix4x4>
 #include <QQmlComponent>
@@ -6,23 +7,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include <lumbrel_plugins/url_launcher.h>
 
 namespace {
-
-// Records every address handed to the system instead of opening it.
-class RecordingLauncher : public QObject, public UrlLauncherInterface {
-    Q_OBJECT
-    Q_INTERFACES(UrlLauncherInterface)
-
-public:
-    QList<QUrl> opened;
-    bool launch(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-};
 
 QMatrix4x4 scaled(qreal scale)
 {
@@ -69,7 +55,7 @@ private Q_SLOTS:
         m_launcher.opened.clear();
         m_server = std::make_unique<FakeServer>();
         m_app = std::make_unique<AppHarness>(*m_server);
-        m_app->view().engine()->setProperty("lumbrel.plugin.url_launcher", QVariant::fromValue<QObject*>(&m_launcher));
+        m_launcher.publishOn(m_app->view().engine());
         QVERIFY(m_app->show());
         QTRY_VERIFY(m_app->find("loginScreen"));
     }
