@@ -92,8 +92,19 @@ Item {
         cacheBuffer: 400
         boundsBehavior: Flickable.DragAndOvershootBounds
         ScrollBar.vertical: ScrollBar {}
-        // Pulling past the top refreshes.
-        onDragEnded: if (contentY < -80) controller.reload()
+        // Pulling the top of the list down past this distance refreshes.
+        readonly property real pullDistance: 80
+        property bool refreshing: false
+        onDragEnded: {
+            if (verticalOvershoot <= -pullDistance && !controller.loading) {
+                refreshing = true
+                controller.reload()
+            }
+        }
+        Connections {
+            target: controller
+            function onChanged() { if (!controller.loading) list.refreshing = false }
+        }
 
         header: Column {
             width: list.width
@@ -217,5 +228,15 @@ Item {
             }
             Item { width: 1; height: 80 }
         }
+    }
+
+    PullSpinner {
+        objectName: "pullSpinner"
+        anchors.horizontalCenter: list.horizontalCenter
+        y: list.refreshing ? 12 : Math.min(-list.verticalOvershoot, list.pullDistance) - height - 4
+        progress: -list.verticalOvershoot / list.pullDistance
+        running: list.refreshing
+        visible: list.visible && (list.refreshing || list.verticalOvershoot < -8)
+        Behavior on y { enabled: list.refreshing; NumberAnimation { duration: 150 } }
     }
 }

@@ -144,6 +144,49 @@ private Q_SLOTS:
         QVERIFY(m_app->warnings().isEmpty());
     }
 
+    void pullingPastTheTopRefreshes_data()
+    {
+        QTest::addColumn<int>("pull");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("short pull") << 40 << 0;
+        QTest::newRow("long pull") << 240 << 1;
+    }
+    void pullingPastTheTopRefreshes()
+    {
+        QFETCH(int, pull);
+        QFETCH(int, reloads);
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({post(1), post(2)}, false));
+        QMetaObject::invokeMethod(m_app->find("feedScreen"), "reload");
+        auto* list = m_app->find("feedList");
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+        QTRY_VERIFY(!list->property("moving").toBool());
+        m_server->clearRequests();
+        m_server->hold("GET", "/api/v1/lumbrel/feed");
+
+        auto* spinner = m_app->find("pullSpinner");
+        QVERIFY(!spinner->isVisible());
+        QPoint at = list->mapToScene(QPointF(list->width() / 2, 150)).toPoint();
+        QTest::mousePress(&m_app->view(), Qt::LeftButton, {}, at);
+        for (int moved = 0; moved < pull; moved += 10) {
+            at.ry() += 10;
+            QTest::mouseMove(&m_app->view(), at, 16);
+        }
+        if (reloads)
+            QTRY_VERIFY(spinner->isVisible());
+        QTest::mouseRelease(&m_app->view(), Qt::LeftButton, {}, at, 16);
+
+        if (reloads) {
+            QTRY_VERIFY(spinner->property("running").toBool());
+            QVERIFY(spinner->isVisible());
+        }
+        QTRY_VERIFY(!list->property("moving").toBool());
+        QCOMPARE(m_server->count("GET", "/api/v1/lumbrel/feed"), reloads);
+        m_server->release();
+        QTRY_VERIFY(!spinner->isVisible());
+        QCOMPARE(list->property("count").toInt(), 2);
+        QVERIFY(m_app->warnings().isEmpty());
+    }
+
     void theLatestReloadWins()
     {
         m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({post(1)}, false), 400);
