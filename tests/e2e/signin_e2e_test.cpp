@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "e2e_steps.h"
 #include "server_process.h"
 #include "store/secret_store.h"
 
@@ -10,26 +11,6 @@ class SignInEndToEndTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ServerProcess> m_server;
-
-    static void click(AppHarness& app, const QString& name)
-    {
-        QVERIFY2(app.click(app.find(name)), qPrintable(name));
-    }
-    static void type(AppHarness& app, const QString& text)
-    {
-        for (QChar ch : text)
-            QTest::keyClick(&app.view(), ch.toLatin1());
-    }
-    static void signIn(AppHarness& app, const QString& user, const QString& password)
-    {
-        QVERIFY(app.show());
-        QTRY_VERIFY(app.find("loginScreen"));
-        QTRY_VERIFY(app.find("usernameField")->hasActiveFocus());
-        type(app, user);
-        QTest::keyClick(&app.view(), Qt::Key_Return);
-        type(app, password);
-        QTest::keyClick(&app.view(), Qt::Key_Return);
-    }
 
     // What the screen shows, for a failure message.
     static QString state(AppHarness& app)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app_harness.h"
+
+#include <QTest>
+
+// What a member does with keyboard and mouse, shared by the end-to-end tests.
+
+inline void click(AppHarness& app, const QString& name)
+{
+    QVERIFY2(app.click(app.find(name)), qPrintable(name));
+}
+
+inline void type(AppHarness& app, const QString& text)
+{
+    for (QChar ch : text)
+        QTest::keyClick(&app.view(), ch.toLatin1());
+}
+
+// Shows the app and types a user name and password into the sign-in screen.
+inline void signIn(AppHarness& app, const QString& user, const QString& password)
+{
+    QVERIFY(app.show());
+    QTRY_VERIFY(app.find("loginScreen"));
+    QTRY_VERIFY(app.find("usernameField")->hasActiveFocus());
+    type(app, user);
+    QTest::keyClick(&app.view(), Qt::Key_Return);
+    type(app, password);
+    QTest::keyClick(&app.view(), Qt::Key_Return);
+}
