@@ -85,12 +85,6 @@ int bare(int argc, char** argv)
     QTest::qWaitForWindowExposed(&view);
     QTest::qWait(500);
     std::printf("%.1f\n", residentMb());
-    if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
-        QFile in("/proc/self/smaps"), out("/tmp/smaps-bare.txt");
-        in.open(QIODevice::ReadOnly);
-        out.open(QIODevice::WriteOnly);
-        out.write(in.readAll());
-    }
     return 0;
 }
 
@@ -128,28 +122,19 @@ int main(int argc, char** argv)
     }
 
     const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE");
-    if (trace)
-        std::fprintf(stderr, "server ready rss %.1f\n", residentMb());
     AppHarness harness(server);
     if (!harness.showSignedIn(server)) {
         std::fprintf(stderr, "the application did not start\n");
         return 1;
     }
-    if (trace) {
-        std::fprintf(stderr, "signed in, empty feed rss %.1f\n", residentMb());
-        QFile in("/proc/self/smaps"), out("/tmp/smaps-signed-in.txt");
-        in.open(QIODevice::ReadOnly);
-        out.open(QIODevice::WriteOnly);
-        out.write(in.readAll());
-    }
+    const double idleMb = residentMb();
     auto* feed = harness.find(QStringLiteral("feedScreen"));
     auto* list = harness.find(QStringLiteral("feedList"));
     server.onJson("GET", QStringLiteral("/api/v1/lumbrel/feed"), 200, feedPage(0));
     QMetaObject::invokeMethod(feed, "reload");
     QTest::qWaitFor([&] { return list->property("count").toInt() == kPageSize; }, 10000);
     QTest::qWait(1000);
-    if (trace)
-        std::fprintf(stderr, "first page rss %.1f\n", residentMb());
+    const double firstPageMb = residentMb();
     for (int page = 1; page * kPageSize < kPosts; ++page) {
         server.onJson("GET", QStringLiteral("/api/v1/lumbrel/feed"), 200, feedPage(page));
         auto* more = harness.find(QStringLiteral("loadMoreButton"));
@@ -162,8 +147,8 @@ int main(int argc, char** argv)
     }
 
     double peakMb = residentMb();
-    if (qEnvironmentVariableIsSet("BENCH_TRACE"))
-        std::fprintf(stderr, "loaded rss %.1f\n", peakMb);
+    if (trace)
+        std::fprintf(stderr, "all pages loaded rss %.1f\n", peakMb);
     int steps = 0;
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     while (!list->property("atYEnd").toBool() && steps < 5000) {
@@ -171,7 +156,7 @@ int main(int argc, char** argv)
         QTest::qWait(30);
         peakMb = qMax(peakMb, residentMb());
         ++steps;
-        if (qEnvironmentVariableIsSet("BENCH_TRACE") && steps % 40 == 0)
+        if (trace && steps % 40 == 0)
             std::fprintf(stderr, "step %d rss %.1f\n", steps, residentMb());
     }
     // Let the last pictures arrive, then see what is still held.
@@ -182,6 +167,7 @@ int main(int argc, char** argv)
     const double overMb = peakMb - bareMb;
 
     std::printf("bare Qt Quick window: %.1f MB\n", bareMb);
+    std::printf("signed in on an empty feed: %.1f MB; first page shown: %.1f MB\n", idleMb, firstPageMb);
     std::printf("200-post feed, %d scroll steps: peak %.1f MB, at the end %.1f MB\n", steps, peakMb, finalMb);
     std::printf("peak above the bare window: %.1f MB (budget %.0f MB)\n", overMb, kBudgetMb);
     std::printf("pictures held at the bottom of the feed: %d\n", held);

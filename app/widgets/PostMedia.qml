@@ -147,13 +147,17 @@ Item {
             color: "white"
             visible: false
         }
-        Glow {
+        // Built only for the flash: a blur per card costs memory.
+        Loader {
             anchors.fill: heartIcon
-            source: heartIcon
-            color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.9)
-            radius: 30
-            samples: 61
-            transparentBorder: true
+            active: parent.visible
+            sourceComponent: Glow {
+                source: heartIcon
+                color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.9)
+                radius: 30
+                samples: 61
+                transparentBorder: true
+            }
         }
         Icon {
             anchors.fill: parent

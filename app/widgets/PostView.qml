@@ -134,14 +134,17 @@ Item {
                         name: card.shown.liked ? "favorite" : "favorite_border"
                         color: card.shown.liked ? Hud.pink : Hud.text
                     }
-                    Glow {
+                    // Built only while liked: a blur per card costs memory.
+                    Loader {
                         anchors.fill: heart
-                        visible: card.shown.liked
-                        source: heart
-                        color: Hud.alpha(Hud.pink, 0.8)
-                        radius: 12
-                        samples: 25
-                        transparentBorder: true
+                        active: card.shown.liked
+                        sourceComponent: Glow {
+                            source: heart
+                            color: Hud.alpha(Hud.pink, 0.8)
+                            radius: 12
+                            samples: 25
+                            transparentBorder: true
+                        }
                     }
                 }
                 onClicked: controller.like(false)
