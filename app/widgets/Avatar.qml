@@ -22,52 +22,67 @@ Item {
     width: implicitWidth
     height: implicitHeight
 
-    // The story ring: a sweep of colours for unseen stories, plain grey otherwise.
-    Item {
-        id: ringShape
-        anchors.fill: parent
-        visible: false
-        ConicalGradient {
-            anchors.fill: parent
-            visible: avatar.unseen
-            gradient: Gradient {
-                GradientStop { position: 0.0; color: "#FFA63D" }
-                GradientStop { position: 0.33; color: "#FF3DCB" }
-                GradientStop { position: 0.66; color: "#9B6BFF" }
-                GradientStop { position: 1.0; color: "#FFA63D" }
-            }
-        }
-        Rectangle {
-            anchors.fill: parent
-            visible: !avatar.unseen
-            color: Qt.rgba(0.5, 0.5, 0.5, 0.45)
-        }
-    }
+    // Set once the avatar is whole; see the colourful ring below.
+    property bool complete: false
+    Component.onCompleted: complete = true
+
+    // A seen story: a plain grey ring.
     Rectangle {
-        id: ringMask
+        objectName: "seenRing"
         anchors.fill: parent
+        visible: avatar.ring && !avatar.unseen
         radius: width / 2
         color: "transparent"
         border.width: avatar.ringWidth
-        visible: false
+        border.color: Qt.rgba(0.5, 0.5, 0.5, 0.45)
     }
-    Glow {
-        // Drawn first, so the ring sits on its own glow.
+    // An unseen story: a sweep of colours on its own glow. Built only when
+    // needed, and in one go once the avatar is complete: a gradient created
+    // while a list is still assembling the avatar gets drawn before its
+    // shader is set.
+    Loader {
         anchors.fill: parent
-        visible: avatar.ring && avatar.unseen
-        source: ringPainted
-        color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.55)
-        radius: 10
-        samples: 21
-        transparentBorder: true
-    }
-    OpacityMask {
-        id: ringPainted
-        objectName: "storyRing"
-        anchors.fill: parent
-        visible: avatar.ring
-        source: ringShape
-        maskSource: ringMask
+        active: avatar.ring && avatar.unseen && avatar.complete
+        sourceComponent: Item {
+            Item {
+                id: sweep
+                anchors.fill: parent
+                visible: false
+                ConicalGradient {
+                    anchors.fill: parent
+                    gradient: Gradient {
+                        GradientStop { position: 0.0; color: "#FFA63D" }
+                        GradientStop { position: 0.33; color: "#FF3DCB" }
+                        GradientStop { position: 0.66; color: "#9B6BFF" }
+                        GradientStop { position: 1.0; color: "#FFA63D" }
+                    }
+                }
+            }
+            Rectangle {
+                id: band
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: avatar.ringWidth
+                visible: false
+            }
+            Glow {
+                // Drawn first, so the ring sits on its own glow.
+                anchors.fill: parent
+                source: painted
+                color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.55)
+                radius: 10
+                samples: 21
+                transparentBorder: true
+            }
+            OpacityMask {
+                id: painted
+                objectName: "storyRing"
+                anchors.fill: parent
+                source: sweep
+                maskSource: band
+            }
+        }
     }
     Rectangle {
         // The band of page background between ring and picture.

@@ -89,10 +89,17 @@ private Q_SLOTS:
         QCOMPARE(broken->width(), 69.0);
         QTRY_VERIFY(child(broken, "letterFace")->isVisible());
         QCOMPARE(child(broken, "letter")->property("text").toString(), QString("Z"));
+        QTRY_VERIFY(child(broken, "storyRing") && child(broken, "storyRing")->isVisible());
+        QVERIFY(!child(broken, "seenRing")->isVisible());
+
+        auto* seen = make("Avatar { size: 60; ring: true; name: \"zoya\" }");
+        QVERIFY(child(seen, "seenRing")->isVisible());
+        QVERIFY(!child(seen, "storyRing"));
 
         auto* pictured = make("Avatar { size: 42; name: \"ravi\"; imageUrl: \"/media/a.png\" }");
         QTRY_VERIFY(pictured->property("pictureShown").toBool());
         QVERIFY(!child(pictured, "letterFace")->isVisible());
+        QVERIFY(!child(pictured, "storyRing") && !child(pictured, "seenRing")->isVisible());
         QCOMPARE(m_server->last().path, QString("/media/a.png"));
     }
 
