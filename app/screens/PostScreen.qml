@@ -168,14 +168,11 @@ Page {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label {
+                    VonuTapText {
                         objectName: "commentText"
                         Layout.fillWidth: true
-                        text: row.modelData.name + "  " + row.modelData.text
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        color: Hud.text
-                        font.pixelSize: Hud.bodyMediumSize
+                        text: row.modelData.text
+                        leading: [{ text: row.modelData.name + "  ", bold: true }]
                     }
                     Label {
                         Layout.fillWidth: true

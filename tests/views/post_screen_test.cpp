@@ -25,7 +25,7 @@ QJsonObject detail(bool owner, const QJsonArray& tagged = {})
 {
     return {{"post", QJsonObject{{"id", 7}, {"src", "feed"}, {"owner", owner ? "demo" : "ravi"}, {"name", "Ravi"},
                                  {"comments", 2}, {"likes", 4}, {"caption", "Loaded"}}},
-            {"comments", QJsonArray{comment(1, "zoya", "First"), comment(2, "demo", "Mine")}},
+            {"comments", QJsonArray{comment(1, "zoya", "First! https://example.com/x"), comment(2, "demo", "Mine")}},
             {"tagged", tagged},
             {"is_owner", owner},
             {"share_path", "/s/7"}};
@@ -133,6 +133,10 @@ private Q_SLOTS:
         QVERIFY(!part("noComments")->isVisible());
         QVERIFY(part("reportButton")->isVisible());
         QVERIFY(!part("menuButton")->isVisible());
+        QQuickItem* firstText = nullptr;
+        QTRY_VERIFY(part("comment_0") && (firstText = visual(part("comment_0"), "commentText")));
+        QCOMPARE(firstText->property("links").toStringList(), QStringList{"https://example.com/x"});
+        QVERIFY(visual(firstText, "tapTextParagraph")->property("text").toString().startsWith("<b>ZOYA  </b>First! <a "));
 
         auto* editor = part("commentEditor");
         const QList<QPair<QString, Qt::KeyboardModifiers>> presses{
