@@ -31,11 +31,28 @@ Item {
         transform: Matrix4x4 { matrix: controller.transformation }
     }
 
-    // A scrolling view under the cursor takes the wheel first; a touchpad's
-    // two-finger scroll never zooms.
+    // Whether a view that scrolls lies under a point of the zoom.
+    function scrollsAt(x, y) {
+        let item = stage
+        let point = zoom.mapToItem(stage, x, y)
+        for (let child = item.childAt(point.x, point.y); child; child = item.childAt(point.x, point.y)) {
+            point = item.mapToItem(child, point.x, point.y)
+            item = child
+            if ("flicking" in item && item.interactive
+                    && (item.contentHeight > item.height || item.contentWidth > item.width))
+                return true
+        }
+        return false
+    }
+
+    // A scrolling view under the cursor keeps the wheel, even at its ends;
+    // a touchpad's two-finger scroll never zooms.
     WheelHandler {
         acceptedDevices: PointerDevice.Mouse
-        onWheel: event => controller.zoomAt(Math.pow(1.2, event.angleDelta.y / 120), event.x, event.y)
+        onWheel: event => {
+            if (!zoom.scrollsAt(event.x, event.y))
+                controller.zoomAt(Math.pow(1.2, event.angleDelta.y / 120), event.x, event.y)
+        }
     }
 
     PinchHandler {

@@ -91,7 +91,14 @@ Item {
         reuseItems: false
         cacheBuffer: 400
         boundsBehavior: Flickable.DragAndOvershootBounds
-        ScrollBar.vertical: ScrollBar {}
+        // Beside the column of cards, not over their pictures.
+        ScrollBar.vertical: ScrollBar {
+            parent: list.parent
+            anchors.top: list.top
+            anchors.bottom: list.bottom
+            // In a narrow window the column fills it; then over its edge.
+            x: Math.min(list.x + list.width, parent.width - width)
+        }
         // Pulling the top of the list down past this distance refreshes.
         readonly property real pullDistance: 80
         property bool refreshing: false

@@ -132,6 +132,12 @@ private Q_SLOTS:
         QTest::newRow("never below one") << QByteArray("Item {}") << -3 << QString();
         QTest::newRow("a scrolled view takes the wheel")
             << QByteArray("Flickable { anchors.fill: parent; contentHeight: 5000; contentY: 2000 }") << 1 << QString();
+        QTest::newRow("a view at its top keeps the wheel")
+            << QByteArray("ListView { anchors.fill: parent; model: 100; delegate: Text { text: index; height: 40 } }") << 1
+            << QString();
+        QTest::newRow("a view too short to scroll lets it zoom")
+            << QByteArray("ListView { anchors.fill: parent; model: 2; delegate: Text { text: index; height: 40 } }") << 1
+            << QString::fromUtf8("120%  →  100%");
     }
     void wheelZoomsUnlessAScrollingViewTakesIt()
     {
