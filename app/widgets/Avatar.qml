@@ -22,10 +22,6 @@ Item {
     width: implicitWidth
     height: implicitHeight
 
-    // Set once the avatar is whole; see the colourful ring below.
-    property bool complete: false
-    Component.onCompleted: complete = true
-
     // A seen story: a plain grey ring.
     Rectangle {
         objectName: "seenRing"
@@ -36,14 +32,19 @@ Item {
         border.width: avatar.ringWidth
         border.color: Qt.rgba(0.5, 0.5, 0.5, 0.45)
     }
-    // An unseen story: a sweep of colours on its own glow. Built only when
-    // needed, and in one go once the avatar is complete: a gradient created
-    // while a list is still assembling the avatar gets drawn before its
-    // shader is set.
+    // An unseen story: a sweep of colours on its own glow, built only when
+    // needed.
     Loader {
         anchors.fill: parent
-        active: avatar.ring && avatar.unseen && avatar.complete
+        active: avatar.ring && avatar.unseen
         sourceComponent: Item {
+            id: whole
+            // Set once this ring is whole. A list on a busy machine builds
+            // the ring bit by bit, and the mask taking the hidden sweep as
+            // its source polishes the gradient at once: polished before its
+            // shader binding is set, the gradient is drawn with no shader.
+            property bool complete: false
+            Component.onCompleted: complete = true
             Item {
                 id: sweep
                 anchors.fill: parent
@@ -79,7 +80,7 @@ Item {
                 id: painted
                 objectName: "storyRing"
                 anchors.fill: parent
-                source: sweep
+                source: whole.complete ? sweep : null
                 maskSource: band
             }
         }

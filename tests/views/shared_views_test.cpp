@@ -7,8 +7,12 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
+#include <QScopeGuard>
+#include <QtQuickTest/quicktest.h>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 
 namespace {
 
@@ -101,6 +105,38 @@ private Q_SLOTS:
         QVERIFY(!child(pictured, "letterFace")->isVisible());
         QVERIFY(!child(pictured, "storyRing") && !child(pictured, "seenRing")->isVisible());
         QCOMPARE(m_server->last().path, QString("/media/a.png"));
+    }
+
+    // A list on a busy machine builds its cards a little per frame. Built
+    // that way, one step per frame, an unseen story ring still warns nothing
+    // (cleanup() fails on any warning) and still shows.
+    void aStoryRingBuiltStepByStep()
+    {
+        struct Stepper : QQmlIncubationController {
+            void step()
+            {
+                std::atomic<bool> stop(false);
+                incubateWhile(&stop); // exactly one step
+            }
+            int pending() { return incubatingObjectCount(); }
+        } stepper;
+        QQmlEngine* engine = m_app->view().engine();
+        QQmlIncubationController* previous = engine->incubationController();
+        engine->setIncubationController(&stepper);
+        auto restore = qScopeGuard([&] { engine->setIncubationController(previous); });
+
+        auto* loader = make("Loader { asynchronous: true\n"
+                            "  sourceComponent: Avatar { size: 60; ring: true; unseen: true; name: \"zoya\" } }");
+        QVERIFY(loader);
+        for (int steps = 0; stepper.pending(); ++steps) {
+            QVERIFY(steps < 20000);
+            stepper.step();
+            m_app->view().update();
+            QVERIFY(QQuickTest::qWaitForPolish(&m_app->view()));
+        }
+        auto* avatar = loader->property("item").value<QQuickItem*>();
+        QVERIFY(avatar);
+        QTRY_VERIFY(child(avatar, "storyRing") && child(avatar, "storyRing")->isVisible());
     }
 
     void postTileCoversAndMarks_data()
