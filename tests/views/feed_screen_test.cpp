@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 namespace {
 
@@ -165,14 +166,20 @@ private Q_SLOTS:
 
         auto* spinner = m_app->find("pullSpinner");
         QVERIFY(!spinner->isVisible());
-        QPoint at = list->mapToScene(QPointF(list->width() / 2, 150)).toPoint();
+        // Pressed on the gap under the stories bar, where no card's handler
+        // can take a slow press for a long one.
+        QVERIFY(QQuickTest::qWaitForPolish(&m_app->view()));
+        QPoint at = list->mapToScene(QPointF(list->width() / 2, 111)).toPoint();
         QTest::mousePress(&m_app->view(), Qt::LeftButton, {}, at);
         for (int moved = 0; moved < pull; moved += 10) {
             at.ry() += 10;
             QTest::mouseMove(&m_app->view(), at, 16);
         }
         if (reloads)
-            QTRY_VERIFY(spinner->isVisible());
+            QTRY_VERIFY2(spinner->isVisible(),
+                         qPrintable(QString("overshoot %1, dragging %2")
+                                        .arg(list->property("verticalOvershoot").toReal())
+                                        .arg(list->property("dragging").toBool())));
         QTest::mouseRelease(&m_app->view(), Qt::LeftButton, {}, at, 16);
 
         if (reloads) {
