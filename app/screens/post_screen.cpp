@@ -13,30 +13,6 @@ QUrl view(const char* file)
 
 } // namespace
 
-void PostScreenController::setService(LumbrelService* service)
-{
-    if (m_service == service)
-        return;
-    m_service = service;
-    Q_EMIT collaboratorsChanged();
-}
-
-void PostScreenController::setSession(Session* session)
-{
-    if (m_session == session)
-        return;
-    m_session = session;
-    Q_EMIT collaboratorsChanged();
-}
-
-void PostScreenController::setNavigator(Navigator* navigator)
-{
-    if (m_navigator == navigator)
-        return;
-    m_navigator = navigator;
-    Q_EMIT collaboratorsChanged();
-}
-
 void PostScreenController::setInput(const PostCard& input)
 {
     if (m_input == input)

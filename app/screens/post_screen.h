@@ -18,9 +18,9 @@ class PostScreenController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(LumbrelService* service READ service WRITE setService NOTIFY collaboratorsChanged REQUIRED)
-    Q_PROPERTY(Session* session READ session WRITE setSession NOTIFY collaboratorsChanged REQUIRED)
-    Q_PROPERTY(Navigator* navigator READ navigator WRITE setNavigator NOTIFY collaboratorsChanged REQUIRED)
+    Q_PROPERTY(LumbrelService* service MEMBER m_service NOTIFY collaboratorsChanged REQUIRED)
+    Q_PROPERTY(Session* session MEMBER m_session NOTIFY collaboratorsChanged REQUIRED)
+    Q_PROPERTY(Navigator* navigator MEMBER m_navigator NOTIFY collaboratorsChanged REQUIRED)
     Q_PROPERTY(PostCard input READ input WRITE setInput NOTIFY inputChanged REQUIRED)
     Q_PROPERTY(PostCard post READ post NOTIFY postChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY detailChanged)
@@ -34,12 +34,6 @@ class PostScreenController : public QObject, public QQmlParserStatus {
 public:
     using QObject::QObject;
 
-    LumbrelService* service() const { return m_service; }
-    void setService(LumbrelService* service);
-    Session* session() const { return m_session; }
-    void setSession(Session* session);
-    Navigator* navigator() const { return m_navigator; }
-    void setNavigator(Navigator* navigator);
     PostCard input() const { return m_input; }
     void setInput(const PostCard& input);
     PostCard post() const { return m_post; }

@@ -1,5 +1,7 @@
 #include "test_helpers.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -48,4 +50,15 @@ IsolatedHome::IsolatedHome(const QString& existing) : m_path(existing.isEmpty() 
     // The GL driver would otherwise keep caching into an earlier, removed HOME.
     qputenv("MESA_SHADER_CACHE_DISABLE", "true");
     QStandardPaths::setTestModeEnabled(false);
+}
+
+QByteArray greenPng()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }

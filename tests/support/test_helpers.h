@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QByteArray>
 #include <QEventLoop>
 #include <exception>
 #include <optional>
@@ -45,6 +46,9 @@ inline void await(QCoro::Task<>&& task)
 
 // Collects every warning Qt prints while it lives (QML warnings among them),
 // so a test can insist there were none.
+// A small green PNG picture, as a server would send one.
+QByteArray greenPng();
+
 class WarningCollector {
 public:
     WarningCollector();

@@ -3,8 +3,6 @@
 #include "recording_launcher.h"
 #include "fake_video_player.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -13,17 +11,6 @@
 #include <lumbrel_plugins/plugin_lookup.h>
 
 namespace {
-
-QByteArray png()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 PostCard post(const QStringList& media, const QString& embed = {}, bool liked = false)
 {
@@ -96,7 +83,7 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<FakeServer>();
-        m_server->on("GET", "/media/a.png", {200, png(), "image/png", 0, {}});
+        m_server->on("GET", "/media/a.png", {200, greenPng(), "image/png", 0, {}});
         m_app = std::make_unique<AppHarness>(*m_server);
         m_players = std::make_unique<FakeVideoPlayers>();
         m_players->publishOn(m_app->view().engine());

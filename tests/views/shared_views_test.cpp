@@ -1,8 +1,6 @@
 #include "api/models.h"
 #include "app_harness.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -15,17 +13,6 @@
 #include <atomic>
 
 namespace {
-
-QByteArray png()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 PostCard post(const QString& kind, const QStringList& media)
 {
@@ -68,7 +55,7 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<FakeServer>();
-        m_server->on("GET", "/media/a.png", {200, png(), "image/png", 0, {}});
+        m_server->on("GET", "/media/a.png", {200, greenPng(), "image/png", 0, {}});
         m_app = std::make_unique<AppHarness>(*m_server);
         QVERIFY(m_app->show());
         QTRY_VERIFY(m_app->find("loginScreen"));
