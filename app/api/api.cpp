@@ -23,6 +23,9 @@ Api::Api(QString origin, QObject* parent)
 {
     while (m_origin.endsWith(QLatin1Char('/')))
         m_origin.chop(1);
+    // A connection that goes silent would otherwise keep a spinner turning for
+    // ever; a request with no data moving for this long fails as unreachable.
+    m_network->setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
 }
 
 Api::~Api() = default;

@@ -1,8 +1,8 @@
 #include "secret_store.h"
 #include "key_value_store.h"
 
-#include <QCoro/QCoroSignal>
-#include <QPointer>
+#include <QCoro/QCoroTimer>
+#include <QTimer>
 #include <chrono>
 #include <qt6keychain/keychain.h>
 
@@ -12,18 +12,31 @@ namespace {
 // signing in: after this long the storage counts as failed.
 constexpr std::chrono::seconds jobLimit{10};
 
-// Runs a keychain job to its end; the job deletes itself afterwards.
-QCoro::Task<QKeychain::Error> run(QKeychain::Job* job)
+struct JobOutcome {
+    QKeychain::Error error = QKeychain::OtherError;
+    QString text;
+};
+
+// Runs a keychain job to its end or to the limit. The wait belongs to this
+// coroutine alone: a job may finish inside start() itself and deletes itself
+// afterwards, so neither its signal's timing nor its lifetime may decide
+// whether the caller ever resumes.
+QCoro::Task<JobOutcome> run(QKeychain::Job* job)
 {
     job->setAutoDelete(true);
-    QPointer<QKeychain::Job> alive(job);
-    // Connected before the job starts, so its end cannot slip by.
-    auto finished = qCoro(job, &QKeychain::Job::finished, jobLimit);
+    JobOutcome outcome;
+    QTimer wake;
+    wake.setSingleShot(true);
+    QObject::connect(job, &QKeychain::Job::finished, &wake, [&outcome, &wake](QKeychain::Job* done) {
+        outcome.error = done->error();
+        if (auto* reading = qobject_cast<QKeychain::ReadPasswordJob*>(done))
+            outcome.text = reading->textData();
+        wake.start(0);
+    });
+    wake.start(jobLimit);
     job->start();
-    const auto done = co_await std::move(finished);
-    if (!done || !alive)
-        co_return QKeychain::OtherError;
-    co_return job->error();
+    co_await wake;
+    co_return outcome;
 }
 
 } // namespace
@@ -37,14 +50,12 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read()
 {
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(m_key);
-    QPointer<QKeychain::ReadPasswordJob> alive(job);
-    const auto error = co_await run(job);
-    if (error == QKeychain::EntryNotFound)
+    const auto outcome = co_await run(job);
+    if (outcome.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (error != QKeychain::NoError)
+    if (outcome.error != QKeychain::NoError)
         throw StoreError("the secret storage cannot be read");
-    // Still inside the job's finished signal, so the job is alive here.
-    co_return alive ? alive->textData() : QString();
+    co_return outcome.text;
 }
 
 QCoro::Task<> KeychainSecretStore::write(QString secret)
@@ -52,7 +63,8 @@ QCoro::Task<> KeychainSecretStore::write(QString secret)
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(m_key);
     job->setTextData(secret);
-    if (co_await run(job) != QKeychain::NoError)
+    const auto outcome = co_await run(job);
+    if (outcome.error != QKeychain::NoError)
         throw StoreError("the secret storage cannot be written");
 }
 
@@ -60,7 +72,7 @@ QCoro::Task<> KeychainSecretStore::remove()
 {
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(m_key);
-    const auto error = co_await run(job);
-    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
+    const auto outcome = co_await run(job);
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
         throw StoreError("the secret storage cannot be changed");
 }

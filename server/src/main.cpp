@@ -19,18 +19,33 @@ namespace {
 
 const char *const kUsage =
     "usage: lumbrel-server --db FILE --media DIR --port N [--host ADDR] [--seed demo]\n"
-    "                      [--max-upload-mb N] [--release-key-file FILE]\n"
+    "                      [--max-upload-mb N] [--release-key-file FILE] [--access-log]\n"
     "       lumbrel-server --totp BASE32SECRET   print the current one-time code\n"
     "       lumbrel-server [--release-key-file FILE] --release-public-key\n"
     "                                            print the release signing key's public half\n"
     "The release signing key is 64 hex digits (an Ed25519 seed) from --release-key-file\n"
-    "or LUMBREL_RELEASE_KEY; without either, releases are signed with the public demo key.\n";
+    "or LUMBREL_RELEASE_KEY; without either, releases are signed with the public demo key.\n"
+    "--access-log prints a line on standard output when a request arrives and when it is answered.\n";
 
 // The packaged library listens with a backlog of 5; a burst of clients would
 // wait on SYN retries, so the listening socket gets a deeper queue.
 class HttpServer : public httplib::Server {
 public:
     void deepenBacklog() { ::listen(svr_sock_, 1024); }
+
+    // Both ends of every request, so a request that never gets its answer shows.
+    void logAccess()
+    {
+        set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
+            std::printf("> %s %s\n", req.method.c_str(), req.path.c_str());
+            std::fflush(stdout);
+            return HandlerResponse::Unhandled;
+        });
+        set_logger([](const httplib::Request &req, const httplib::Response &res) {
+            std::printf("< %s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+            std::fflush(stdout);
+        });
+    }
 };
 
 int usage(const char *why)
@@ -50,6 +65,7 @@ int main(int argc, char **argv)
     std::string totpSecret;
     std::string releaseKeyFile;
     bool printReleaseKey = false;
+    bool accessLog = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](const char *what) -> std::string {
@@ -85,6 +101,8 @@ int main(int argc, char **argv)
             totpSecret = next("--totp");
         else if (a == "--release-key-file")
             releaseKeyFile = next("--release-key-file");
+        else if (a == "--access-log")
+            accessLog = true;
         else if (a == "--release-public-key")
             printReleaseKey = true;
         else if (a == "-h" || a == "--help") {
@@ -150,6 +168,8 @@ int main(int argc, char **argv)
         // client waits out the peer's delayed ACK (about 40 ms) on every reply.
         server.set_tcp_nodelay(true);
         app.install(server);
+        if (accessLog)
+            server.logAccess();
 
         int port = cfg.port;
         if (port == 0)

@@ -31,7 +31,7 @@ private Q_SLOTS:
         // Tall enough for the first card's actions to sit inside the window.
         app.view().resize(900, 1180);
         signIn(app, "demo", "lumbrel-demo");
-        QTRY_VERIFY_WITH_TIMEOUT(app.find("homePage"), 30000);
+        waitForHome(app, server);
         QQuickItem* card = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((card = firstCard(app)), 20000);
         const PostCard before = shown(card);

@@ -12,15 +12,6 @@ class SignInEndToEndTest : public QObject {
 
     std::unique_ptr<ServerProcess> m_server;
 
-    // What the screen shows, for a failure message.
-    static QString state(AppHarness& app)
-    {
-        if (auto* error = app.find("errorText"))
-            return QStringLiteral("sign-in screen, error: ") + error->property("text").toString()
-                + QStringLiteral(", busy: ") + QString::number(!app.find("submitButton")->isEnabled());
-        return app.find("waitingPage") ? QStringLiteral("waiting") : QStringLiteral("other");
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -35,7 +26,7 @@ private Q_SLOTS:
         {
             AppHarness first(m_server->origin(), realKeyring);
             signIn(first, "demo", "lumbrel-demo");
-            QTRY_VERIFY2_WITH_TIMEOUT(first.find("homePage"), qPrintable(state(first)), 30000);
+            waitForHome(first, *m_server);
             QVERIFY2(first.warnings().isEmpty(), qPrintable(first.warnings().join('\n')));
             // The token is kept only in the secret service, never in the plain store.
             QVERIFY(!first.store()->value("lumbrel_session_token"));
@@ -47,7 +38,7 @@ private Q_SLOTS:
 
         AppHarness second(m_server->origin(), realKeyring);
         QVERIFY(second.show());
-        QTRY_VERIFY_WITH_TIMEOUT(second.find("homePage"), 30000);
+        waitForHome(second, *m_server);
         QCOMPARE(second.find("signedInText")->property("text").toString(), QString("Signed in as demo"));
 
         // Signing out ends the session on the server and empties the secret service.
@@ -55,7 +46,7 @@ private Q_SLOTS:
         click(second, "railTab3");
         QTRY_VERIFY(second.find("signOutButton")->isVisible());
         click(second, "signOutButton");
-        QTRY_VERIFY_WITH_TIMEOUT(second.find("loginScreen"), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(second.find("loginScreen"), qPrintable(whereThingsStand(second, *m_server)), 30000);
         QTRY_VERIFY(!await(keychain.read()));
         Api api(m_server->origin());
         api.setToken(signedOutToken);

@@ -13,7 +13,10 @@ public:
 
     bool started() const { return !m_origin.isEmpty(); }
     QString origin() const { return m_origin; }
+    // What the server printed, its access log among it.
     QString log() const { return m_log; }
+    // The last lines of that, for a failure message.
+    QString logTail(int lines = 40) const;
 
     // The current one-time code for a base32 secret, as the server computes it.
     static QString totp(const QString& secret);

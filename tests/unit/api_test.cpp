@@ -254,6 +254,18 @@ private Q_SLOTS:
         Api api(origin);
         QVERIFY_THROWS_EXCEPTION(TransportError, await(api.get(QStringLiteral("/x"))));
     }
+
+    void aServerThatGoesSilentFailsAsUnreachable()
+    {
+        FakeServer server;
+        server.hold("POST", "/api/v1/auth/login");
+        Api api(server.origin());
+        QVERIFY(api.network()->transferTimeout() > 0);
+        api.network()->setTransferTimeout(300);
+        QVERIFY_THROWS_EXCEPTION(TransportError,
+                                 await(api.postJson(QStringLiteral("/api/v1/auth/login"), QJsonObject{})));
+        server.release();
+    }
 };
 
 QTEST_GUILESS_MAIN(ApiTest)
