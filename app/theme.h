@@ -102,6 +102,8 @@ public:
         return hudPanel(buildHudTheme(dark), glow);
     }
     Q_INVOKABLE QColor alpha(const QColor& color, double opacity) const { return withOpacity(color, opacity); }
+    // The Gaussian deviation, in pixels, of a shadow or glow with this blur radius.
+    Q_INVOKABLE double blurDeviation(double blur) const { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
 };
 
 // The page background: a vertical gradient, two soft glows and a 36-pixel

@@ -2,7 +2,6 @@ import QtQuick
 import Lumbrel
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // The Home tab: the stories bar, the followed posts page by page, and the
 // suggestions, in one column that builds only the cards on screen.
@@ -144,8 +143,7 @@ Item {
                             height: 22
                             radius: 11
                             color: "#FF3DCB"
-                            layer.enabled: true
-                            layer.effect: Glow { color: "#FF3DCB"; radius: 8; samples: 17; transparentBorder: true }
+                            BoxShadow { z: -1; blur: 8; radius: 11; color: "#FF3DCB" }
                             Icon { anchors.centerIn: parent; name: "add"; size: 20; color: "white" }
                         }
                     }

@@ -3,7 +3,6 @@ import Lumbrel
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Controls.Material
-import Qt5Compat.GraphicalEffects
 
 // The signed-in member's home: four tabs that stay alive, the title bar with
 // activity, messages, language and theme, and the "New post" button.
@@ -88,17 +87,10 @@ Page {
             Item {
                 implicitWidth: 26
                 implicitHeight: 26
-                Icon { id: logo; anchors.fill: parent; name: "photo_library"; size: 26; visible: false }
-                LinearGradient {
-                    anchors.fill: logo
-                    source: logo
-                    start: Qt.point(0, 0)
-                    end: Qt.point(width, 0)
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: "#FFA63D" }
-                        GradientStop { position: 0.5; color: "#FF3DCB" }
-                        GradientStop { position: 1; color: "#9B6BFF" }
-                    }
+                GradientIcon {
+                    anchors.fill: parent
+                    name: "photo_library"
+                    size: 26
                 }
             }
             Label {

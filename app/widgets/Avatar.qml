@@ -1,6 +1,5 @@
 import QtQuick
 import Lumbrel
-import Qt5Compat.GraphicalEffects
 
 // A round profile picture with a letter face when there is none, and the
 // story ring around it when asked.
@@ -32,57 +31,22 @@ Item {
         border.width: avatar.ringWidth
         border.color: Qt.rgba(0.5, 0.5, 0.5, 0.45)
     }
-    // An unseen story: a sweep of colours on its own glow, built only when
-    // needed.
+    // An unseen story: a sweep of colours on its own soft glow, built only
+    // when needed.
     Loader {
         anchors.fill: parent
         active: avatar.ring && avatar.unseen
-        sourceComponent: Item {
-            id: whole
-            // Set once this ring is whole. A list on a busy machine builds
-            // the ring bit by bit, and the mask taking the hidden sweep as
-            // its source polishes the gradient at once: polished before its
-            // shader binding is set, the gradient is drawn with no shader.
-            property bool complete: false
-            Component.onCompleted: complete = true
-            Item {
-                id: sweep
-                anchors.fill: parent
-                visible: false
-                ConicalGradient {
-                    anchors.fill: parent
-                    gradient: Gradient {
-                        GradientStop { position: 0.0; color: "#FFA63D" }
-                        GradientStop { position: 0.33; color: "#FF3DCB" }
-                        GradientStop { position: 0.66; color: "#9B6BFF" }
-                        GradientStop { position: 1.0; color: "#FFA63D" }
-                    }
-                }
-            }
-            Rectangle {
-                id: band
-                anchors.fill: parent
-                radius: width / 2
-                color: "transparent"
-                border.width: avatar.ringWidth
-                visible: false
-            }
-            Glow {
-                // Drawn first, so the ring sits on its own glow.
-                anchors.fill: parent
-                source: painted
-                color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.55)
-                radius: 10
-                samples: 21
-                transparentBorder: true
-            }
-            OpacityMask {
-                id: painted
-                objectName: "storyRing"
-                anchors.fill: parent
-                source: whole.complete ? sweep : null
-                maskSource: band
-            }
+        sourceComponent: ShaderEffect {
+            objectName: "storyRing"
+            readonly property real reach: Math.ceil(3 * sigma)
+            anchors.fill: parent
+            anchors.margins: -reach
+            property vector2d itemSize: Qt.vector2d(width, height)
+            property real outerRadius: avatar.width / 2
+            property real band: avatar.ringWidth
+            property real sigma: Theme.blurDeviation(10)
+            property color glowColor: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.55)
+            fragmentShader: "qrc:/shaders/ring.frag.qsb"
         }
     }
     Rectangle {
@@ -100,18 +64,11 @@ Item {
         anchors.centerIn: parent
         width: avatar.size
         height: avatar.size
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: face.width
-                height: face.height
-                radius: width / 2
-            }
-        }
 
         Rectangle {
             objectName: "letterFace"
             anchors.fill: parent
+            radius: width / 2
             visible: avatar.imageUrl.length === 0 || picture.status === Image.Error
             color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.18)
             Text {
@@ -127,12 +84,20 @@ Item {
         Image {
             id: picture
             anchors.fill: parent
-            visible: status === Image.Ready
+            visible: false
             source: avatar.imageUrl.length > 0 && Root.session ? Root.session.api.abs(avatar.imageUrl) : ""
             sourceSize: Qt.size(avatar.size * 2, avatar.size * 2)
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             cache: true
+        }
+        ShaderEffect {
+            // The picture cut to a circle straight from its own texture.
+            anchors.fill: parent
+            visible: picture.status === Image.Ready
+            property var source: picture
+            property real diameter: width
+            fragmentShader: "qrc:/shaders/picture_circle.frag.qsb"
         }
     }
 }

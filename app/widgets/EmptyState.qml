@@ -1,7 +1,6 @@
 import QtQuick
 import Lumbrel
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 
 // The message of an empty or failed list, under a glowing icon.
 Item {
@@ -31,13 +30,11 @@ Item {
                 color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.7)
                 visible: false
             }
-            Glow {
+            SoftGlow {
                 anchors.fill: glyph
                 source: glyph
                 color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.6)
-                radius: 16
-                samples: 33
-                transparentBorder: true
+                blur: 16
             }
         }
         Label {

@@ -1,6 +1,5 @@
 import QtQuick
 import Lumbrel
-import Qt5Compat.GraphicalEffects
 
 // An icon with a soft glow of its own colour.
 Item {
@@ -23,12 +22,10 @@ Item {
         color: root.color
         visible: false
     }
-    DropShadow {
+    SoftGlow {
         anchors.fill: glyph
         source: glyph
         color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.glowOpacity)
-        radius: root.blur
-        samples: 2 * root.blur + 1
-        transparentBorder: true
+        blur: root.blur
     }
 }

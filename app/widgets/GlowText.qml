@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Lumbrel
 
 // A highlighted number or word: bold accent pink with a soft glow of its own.
@@ -20,12 +19,10 @@ Item {
         textFormat: Text.PlainText
         visible: false
     }
-    DropShadow {
+    SoftGlow {
         anchors.fill: label
         source: label
         color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.55)
-        radius: 12
-        samples: 25
-        transparentBorder: true
+        blur: 12
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Lumbrel
 
 // A glowing HUD panel: a diagonal gradient fill, a thin accent border and
@@ -18,34 +17,25 @@ Item {
     Repeater {
         model: root.decoration.shadowList.length
 
-        RectangularGlow {
+        BoxShadow {
             required property int index
             readonly property var shadow: root.decoration.shadowList[index]
 
-            anchors.fill: parent
-            anchors.margins: -shadow.spread
-            glowRadius: shadow.blur / 2
-            spread: 0.1
+            blur: shadow.blur
+            spread: shadow.spread
             color: shadow.color
-            cornerRadius: root.decoration.radius + glowRadius
+            radius: root.decoration.radius
         }
     }
 
-    Rectangle {
-        id: mask
+    ShaderEffect {
+        // The fill: a diagonal gradient inside the rounded box.
         anchors.fill: parent
-        radius: root.decoration.radius
-        visible: false
-    }
-    LinearGradient {
-        anchors.fill: parent
-        source: mask
-        start: Qt.point(0, 0)
-        end: Qt.point(width, height)
-        gradient: Gradient {
-            GradientStop { position: 0; color: root.decoration.fillStart }
-            GradientStop { position: 1; color: root.decoration.fillEnd }
-        }
+        property vector2d itemSize: Qt.vector2d(width, height)
+        property real corner: root.decoration.radius
+        property color first: root.decoration.fillStart
+        property color last: root.decoration.fillEnd
+        fragmentShader: "qrc:/shaders/panel.frag.qsb"
     }
     Rectangle {
         anchors.fill: parent

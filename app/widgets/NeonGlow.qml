@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Lumbrel
 
 // The two-layer glow around a glowing element, placed behind it at its size.
@@ -14,16 +13,14 @@ Item {
     Repeater {
         model: root.shadows.length
 
-        RectangularGlow {
+        BoxShadow {
             required property int index
             readonly property var shadow: root.shadows[index]
 
-            anchors.fill: parent
-            anchors.margins: -shadow.spread
-            glowRadius: shadow.blur / 2
-            spread: 0.1
+            blur: shadow.blur
+            spread: shadow.spread
             color: shadow.color
-            cornerRadius: root.radius + glowRadius
+            radius: root.radius
         }
     }
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Lumbrel
-import Qt5Compat.GraphicalEffects
 
 // The poster of a video that plays only in the browser, with the button that
 // opens it there.
@@ -49,10 +48,9 @@ Item {
         onClicked: controller.open()
         background: Item {
             implicitHeight: 44
-            RectangularGlow {
-                anchors.fill: parent
-                glowRadius: 8
-                cornerRadius: 12 + glowRadius
+            BoxShadow {
+                blur: 16
+                radius: 12
                 color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.5)
             }
             Rectangle {
@@ -88,7 +86,7 @@ Item {
         color: Qt.rgba(1, 1, 1, 0.75)
         font.pixelSize: 12
         layer.enabled: true
-        layer.effect: Glow { color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.6); radius: 8; samples: 17; transparentBorder: true }
+        layer.effect: SoftGlow { color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.6); blur: 8 }
     }
 
     NeonGlow {

@@ -1,6 +1,5 @@
 import QtQuick
 import Lumbrel
-import Qt5Compat.GraphicalEffects
 
 // The square media area of a post: one item, or a carousel with a counter
 // and dots; a double tap likes the post and flashes the big heart.
@@ -113,11 +112,10 @@ Item {
                 height: 6
                 Behavior on width { NumberAnimation { duration: 200 } }
 
-                RectangularGlow {
-                    anchors.fill: parent
+                BoxShadow {
                     visible: dot.current
-                    glowRadius: 4
-                    cornerRadius: 3 + glowRadius
+                    blur: 8
+                    radius: 3
                     color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.7)
                 }
                 Rectangle {
@@ -151,12 +149,10 @@ Item {
         Loader {
             anchors.fill: heartIcon
             active: parent.visible
-            sourceComponent: Glow {
+            sourceComponent: SoftGlow {
                 source: heartIcon
                 color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.9)
-                radius: 30
-                samples: 61
-                transparentBorder: true
+                blur: 30
             }
         }
         Icon {

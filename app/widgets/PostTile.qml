@@ -1,6 +1,5 @@
 import QtQuick
 import Lumbrel
-import Qt5Compat.GraphicalEffects
 
 // One square cell of a picture grid: the post's cover, or a placeholder,
 // with a corner mark for carousels and videos.
@@ -55,14 +54,12 @@ Item {
         size: 18
         color: "white"
     }
-    DropShadow {
+    SoftGlow {
         anchors.fill: cornerMark
         visible: tile.mark.length > 0
         source: cornerMark
         color: "black"
-        radius: 6
-        samples: 13
-        transparentBorder: true
+        blur: 6
     }
     TapHandler {
         onTapped: tile.tapped()

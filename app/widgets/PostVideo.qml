@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtMultimedia
 import Lumbrel
-import Qt5Compat.GraphicalEffects
 
 // An inline video with its loading, dropped and failed states and, when
 // asked, its controls.
@@ -89,7 +88,7 @@ Rectangle {
             text: qsTr("Connection dropped.")
             color: "white"
             layer.enabled: true
-            layer.effect: DropShadow { color: "black"; radius: 4; samples: 9; transparentBorder: true }
+            layer.effect: SoftGlow { color: "black"; blur: 4 }
         }
         Button {
             id: tryAgain
@@ -155,7 +154,7 @@ Rectangle {
                 font.pixelSize: 11
                 font.weight: 600
                 layer.enabled: true
-                layer.effect: DropShadow { color: "black"; radius: 4; samples: 9; transparentBorder: true }
+                layer.effect: SoftGlow { color: "black"; blur: 4 }
             }
             Item {
                 id: bar

@@ -2,7 +2,6 @@ import QtQuick
 import Lumbrel
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // The full-width card of one post: author, media, actions, and its texts.
 Item {
@@ -138,12 +137,10 @@ Item {
                     Loader {
                         anchors.fill: heart
                         active: card.shown.liked
-                        sourceComponent: Glow {
+                        sourceComponent: SoftGlow {
                             source: heart
                             color: Hud.alpha(Hud.pink, 0.8)
-                            radius: 12
-                            samples: 25
-                            transparentBorder: true
+                            blur: 12
                         }
                     }
                 }
