@@ -1,5 +1,6 @@
 #include "i18n/i18n.h"
 #include "picture_cache.h"
+#include "process_tuning.h"
 #include "root.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@ namespace {
 
 void prepareApplication(QQmlEngine* engine)
 {
+    tuneProcessMemory();
     QCoreApplication::setOrganizationName(QStringLiteral("QUOVAN"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumbrel"));
     QQuickStyle::setStyle(QStringLiteral("Material"));

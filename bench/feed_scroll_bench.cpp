@@ -9,6 +9,7 @@
 // above the bare window or when pictures scrolled away are still held.
 #include "app_harness.h"
 #include "fake_server.h"
+#include "picture_cache.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -19,10 +20,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +88,7 @@ int bare(int argc, char** argv)
     QTest::qWaitForWindowExposed(&view);
     QTest::qWait(500);
     std::printf("%.1f\n", residentMb());
+    if (qEnvironmentVariableIsSet("BENCH_SMAPS")) { QFile in("/proc/self/smaps"); in.open(QIODevice::ReadOnly); QFile out(qEnvironmentVariable("BENCH_SMAPS") + ".bare"); out.open(QIODevice::WriteOnly); out.write(in.readAll()); }
     return 0;
 }
 
@@ -123,11 +127,14 @@ int main(int argc, char** argv)
 
     const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE");
     AppHarness harness(server);
+    // Pictures come through the app's own cache, as when it runs.
+    harness.view().engine()->setNetworkAccessManagerFactory(new PictureNetworkFactory);
     if (!harness.showSignedIn(server)) {
         std::fprintf(stderr, "the application did not start\n");
         return 1;
     }
     const double idleMb = residentMb();
+    if (qEnvironmentVariable("BENCH_EXIT_AT") == "idle") { if (qEnvironmentVariableIsSet("BENCH_SMAPS")) { QFile in("/proc/self/smaps"); in.open(QIODevice::ReadOnly); QFile out(qEnvironmentVariable("BENCH_SMAPS")); out.open(QIODevice::WriteOnly); out.write(in.readAll()); } std::printf("idle %.1f\n", idleMb); fflush(stdout); _exit(0); }
     auto* feed = harness.find(QStringLiteral("feedScreen"));
     auto* list = harness.find(QStringLiteral("feedList"));
     server.onJson("GET", QStringLiteral("/api/v1/lumbrel/feed"), 200, feedPage(0));
@@ -135,6 +142,7 @@ int main(int argc, char** argv)
     QTest::qWaitFor([&] { return list->property("count").toInt() == kPageSize; }, 10000);
     QTest::qWait(1000);
     const double firstPageMb = residentMb();
+    if (qEnvironmentVariable("BENCH_EXIT_AT") == "first") { if (qEnvironmentVariableIsSet("BENCH_SMAPS")) { QFile in("/proc/self/smaps"); in.open(QIODevice::ReadOnly); QFile out(qEnvironmentVariable("BENCH_SMAPS")); out.open(QIODevice::WriteOnly); out.write(in.readAll()); } std::printf("first %.1f\n", firstPageMb); fflush(stdout); _exit(0); }
     for (int page = 1; page * kPageSize < kPosts; ++page) {
         server.onJson("GET", QStringLiteral("/api/v1/lumbrel/feed"), 200, feedPage(page));
         auto* more = harness.find(QStringLiteral("loadMoreButton"));

@@ -1,5 +1,6 @@
 #include "app_harness.h"
 #include "i18n/i18n.h"
+#include "process_tuning.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -21,6 +22,8 @@ AppHarness::AppHarness(const QString& origin, Options options)
     static bool prepared = false;
     if (!prepared) {
         prepared = true;
+        // As the application runs, so the benchmarks measure what it does.
+        tuneProcessMemory();
         QQuickStyle::setStyle(QStringLiteral("Material"));
         QCoreApplication::installTranslator(new CatalogueTranslator(qApp));
     }
