@@ -1,6 +1,9 @@
 #include "theme.h"
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGSimpleTextureNode>
+#include <QtMath>
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
@@ -124,11 +127,56 @@ HudBackgroundLayout hudBackgroundLayout(double w, double h)
     return l;
 }
 
-HudBackground::HudBackground(QQuickItem* parent) : QQuickPaintedItem(parent)
+HudBackground::HudBackground(QQuickItem* parent) : QQuickItem(parent)
 {
-    setOpaquePainting(true);
-    // The item paints once per size; scrolling content above never repaints it.
-    setRenderTarget(QQuickPaintedItem::FramebufferObject);
+    setFlag(ItemHasContents);
+}
+
+void HudBackground::repaint()
+{
+    m_stale = true;
+    update();
+}
+
+void HudBackground::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        repaint();
+}
+
+QSGNode* HudBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<QSGSimpleTextureNode*>(old);
+    if (width() <= 0 || height() <= 0 || !window()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = new QSGSimpleTextureNode;
+        node->setOwnsTexture(true);
+        m_stale = true;
+    }
+    if (m_stale) {
+        // Scrolling content above never comes here: only a new size or palette.
+        m_stale = false;
+        const qreal dpr = window()->effectiveDevicePixelRatio();
+        QImage picture(QSize(qCeil(width() * dpr), qCeil(height() * dpr)), QImage::Format_RGB32);
+        picture.setDevicePixelRatio(dpr);
+        QPainter painter(&picture);
+        paint(&painter);
+        painter.end();
+        node->setTexture(window()->createTextureFromImage(picture));
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ++m_paintCount;
+                Q_EMIT painted();
+            },
+            Qt::QueuedConnection);
+    }
+    node->setRect(boundingRect());
+    return node;
 }
 
 void HudBackground::paint(QPainter* p)
@@ -158,8 +206,6 @@ void HudBackground::paint(QPainter* p)
         p->drawLine(QPointF(i * 36.0, 0), QPointF(i * 36.0, h));
     for (int i = 0; i < layout.horizontalLines; ++i)
         p->drawLine(QPointF(0, i * 36.0), QPointF(w, i * 36.0));
-    ++m_paintCount;
-    Q_EMIT painted();
 }
 
 #define HUD_SETTER(name, member, type)                                                                            \
@@ -169,7 +215,7 @@ void HudBackground::paint(QPainter* p)
             return;                                                                                               \
         member = value;                                                                                           \
         Q_EMIT paletteChanged();                                                                                  \
-        update();                                                                                                 \
+        repaint();                                                                                                \
     }
 HUD_SETTER(setColorA, m_colorA, const QColor&)
 HUD_SETTER(setColorB, m_colorB, const QColor&)

@@ -5,7 +5,7 @@
 #include <QVariantList>
 #include <QObject>
 #include <QPointF>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // One palette of the HUD look.
@@ -107,8 +107,9 @@ public:
 };
 
 // The page background: a vertical gradient, two soft glows and a 36-pixel
-// grid, painted only when its size or colours change.
-class HudBackground : public QQuickPaintedItem {
+// grid, painted only when its size or colours change, into a texture that
+// alone keeps the picture.
+class HudBackground : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor colorA READ colorA WRITE setColorA NOTIFY paletteChanged)
@@ -119,7 +120,7 @@ class HudBackground : public QQuickPaintedItem {
 
 public:
     explicit HudBackground(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
+    void paint(QPainter* painter);
 
     QColor colorA() const { return m_colorA; }
     QColor colorB() const { return m_colorB; }
@@ -135,7 +136,14 @@ Q_SIGNALS:
     void paletteChanged();
     void painted();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
+    void repaint();
+
+    bool m_stale = true;
     QColor m_colorA{0xFF, 0x3D, 0xCB};
     QColor m_colorB{0x9B, 0x6B, 0xFF};
     QColor m_background{0x07, 0x0A, 0x12};
