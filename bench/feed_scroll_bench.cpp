@@ -25,7 +25,6 @@
 #include <QQuickView>
 #include <QTest>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -88,7 +87,6 @@ int bare(int argc, char** argv)
     QTest::qWaitForWindowExposed(&view);
     QTest::qWait(500);
     std::printf("%.1f\n", residentMb());
-    if (qEnvironmentVariableIsSet("BENCH_SMAPS")) { QFile in("/proc/self/smaps"); in.open(QIODevice::ReadOnly); QFile out(qEnvironmentVariable("BENCH_SMAPS") + ".bare"); out.open(QIODevice::WriteOnly); out.write(in.readAll()); }
     return 0;
 }
 
@@ -134,7 +132,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const double idleMb = residentMb();
-    if (qEnvironmentVariable("BENCH_EXIT_AT") == "idle") { if (qEnvironmentVariableIsSet("BENCH_SMAPS")) { QFile in("/proc/self/smaps"); in.open(QIODevice::ReadOnly); QFile out(qEnvironmentVariable("BENCH_SMAPS")); out.open(QIODevice::WriteOnly); out.write(in.readAll()); } std::printf("idle %.1f\n", idleMb); fflush(stdout); _exit(0); }
     auto* feed = harness.find(QStringLiteral("feedScreen"));
     auto* list = harness.find(QStringLiteral("feedList"));
     server.onJson("GET", QStringLiteral("/api/v1/lumbrel/feed"), 200, feedPage(0));
@@ -142,7 +139,6 @@ int main(int argc, char** argv)
     QTest::qWaitFor([&] { return list->property("count").toInt() == kPageSize; }, 10000);
     QTest::qWait(1000);
     const double firstPageMb = residentMb();
-    if (qEnvironmentVariable("BENCH_EXIT_AT") == "first") { if (qEnvironmentVariableIsSet("BENCH_SMAPS")) { QFile in("/proc/self/smaps"); in.open(QIODevice::ReadOnly); QFile out(qEnvironmentVariable("BENCH_SMAPS")); out.open(QIODevice::WriteOnly); out.write(in.readAll()); } std::printf("first %.1f\n", firstPageMb); fflush(stdout); _exit(0); }
     for (int page = 1; page * kPageSize < kPosts; ++page) {
         server.onJson("GET", QStringLiteral("/api/v1/lumbrel/feed"), 200, feedPage(page));
         auto* more = harness.find(QStringLiteral("loadMoreButton"));

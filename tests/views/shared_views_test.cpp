@@ -126,6 +126,52 @@ private Q_SLOTS:
         QTRY_VERIFY(child(avatar, "storyRing") && child(avatar, "storyRing")->isVisible());
     }
 
+    // The glows and the story ring are the app's own shaders: what they draw
+    // is read back from the window, on black.
+    QColor pixelAt(QQuickItem* item, QPointF local)
+    {
+        const QPointF p = item->mapToScene(local);
+        return m_app->view().grabWindow().pixelColor(p.toPoint());
+    }
+
+    void glowsShadowsAndRingDraw()
+    {
+        auto* stage = make("Rectangle { color: \"black\"; width: 400; height: 300\n"
+                           "  Rectangle { id: square; objectName: \"square\"; x: 60; y: 60; width: 40; height: 40;"
+                           "    color: \"white\"; visible: false }\n"
+                           "  SoftGlow { objectName: \"glow\"; anchors.fill: square; source: square; color: \"#FF3DCB\"; blur: 12 }\n"
+                           "  Rectangle { objectName: \"box\"; x: 220; y: 60; width: 80; height: 40; radius: 8; color: \"transparent\"\n"
+                           "    BoxShadow { color: \"#FF3DCB\"; blur: 12 } }\n"
+                           "  Avatar { objectName: \"ringed\"; x: 60; y: 180; size: 60; ring: true; unseen: true; name: \"a\" } }");
+        QVERIFY(stage);
+        auto* square = child(stage, "square");
+        auto* box = child(stage, "box");
+        auto* ringed = child(stage, "ringed");
+        QTRY_VERIFY(child(ringed, "storyRing"));
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->view()));
+
+        // The source stays on top, its glow fades out around it in the glow colour.
+        QTRY_COMPARE(pixelAt(square, {20, 20}), QColor(Qt::white));
+        const QColor near = pixelAt(square, {-4, 20});
+        const QColor far = pixelAt(square, {-40, 20});
+        QVERIFY2(near.red() > 60 && near.red() > 2 * near.green() && near.blue() > near.green(),
+                 qPrintable(near.name()));
+        QCOMPARE(far, QColor(Qt::black));
+
+        // The box shadow is strongest at the box's edge and gone far from it.
+        const QColor edge = pixelAt(box, {40, -1});
+        QVERIFY2(edge.red() > 60 && edge.red() > 2 * edge.green(), qPrintable(edge.name()));
+        QVERIFY(pixelAt(box, {40, -8}).red() < edge.red());
+        QCOMPARE(pixelAt(box, {40, -60}), QColor(Qt::black));
+
+        // The ring starts orange at three o'clock and sits on its pink glow.
+        const qreal c = ringed->width() / 2;
+        const QColor start = pixelAt(ringed, {2 * c - 1.25, c + 2});
+        QVERIFY2(start.red() > 200 && start.green() > 120 && start.blue() < 120, qPrintable(start.name()));
+        const QColor glow = pixelAt(ringed, {2 * c + 4, c});
+        QVERIFY2(glow.red() > glow.green() + 6 && glow.blue() > glow.green(), qPrintable(glow.name()));
+    }
+
     void postTileCoversAndMarks_data()
     {
         QTest::addColumn<QString>("kind");
