@@ -175,6 +175,8 @@ QSGNode* HudBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             },
             Qt::QueuedConnection);
     }
+    // Zoomed pages scale the background too.
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     node->setRect(boundingRect());
     return node;
 }

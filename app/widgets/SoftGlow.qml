@@ -19,7 +19,7 @@ Item {
     readonly property int pad: Math.ceil(3 * deviation)
 
     ShaderEffectSource {
-        id: original
+        id: widened
         sourceItem: root.source
         sourceRect: Qt.rect(-root.pad, -root.pad, root.width + 2 * root.pad, root.height + 2 * root.pad)
         visible: false
@@ -29,8 +29,8 @@ Item {
         width: root.width + 2 * root.pad
         height: root.height + 2 * root.pad
         visible: false
-        property var source: original
-        property var original: original
+        property var source: widened
+        property var original: widened
         property vector2d texel: Qt.vector2d(1 / width, 0)
         property real deviation: root.deviation
         property real reach: root.pad
@@ -50,7 +50,7 @@ Item {
         width: across.width
         height: across.height
         property var source: blurredAcross
-        property var original: original
+        property var original: widened
         property vector2d texel: Qt.vector2d(0, 1 / height)
         property real deviation: root.deviation
         property real reach: root.pad
