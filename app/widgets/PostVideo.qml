@@ -9,6 +9,8 @@ Rectangle {
     id: root
 
     required property string url
+    // Shown until the video's own picture arrives.
+    property string poster
     property bool autoplay: false
     property bool loop: true
     property bool controls: true
@@ -36,6 +38,16 @@ Rectangle {
         width: Math.min(parent.width, parent.height * video.aspect)
         height: width / video.aspect
         visible: video.ready
+    }
+
+    Image {
+        objectName: "videoPoster"
+        anchors.fill: parent
+        visible: !video.failed && !video.hasPicture && status === Image.Ready
+        source: root.poster
+        sourceSize: Qt.size(1080, 1080)
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
     }
 
     Loader {

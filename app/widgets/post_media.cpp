@@ -81,6 +81,7 @@ QVariantMap PostMediaController::item(int index) const
     }
     if (isVideoUrl(address)) {
         const QVariantMap properties{{QStringLiteral("url"), abs(address)},
+                                     {QStringLiteral("poster"), m_post.thumb.isEmpty() ? QString() : abs(m_post.thumb)},
                                      {QStringLiteral("autoplay"), false},
                                      {QStringLiteral("loop"), true},
                                      {QStringLiteral("controls"), true}};

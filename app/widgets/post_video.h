@@ -28,6 +28,7 @@ class PostVideoController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(qint64 buffered READ buffered NOTIFY changed)
     Q_PROPERTY(double volume READ volume NOTIFY changed)
     Q_PROPERTY(double aspect READ aspect NOTIFY changed)
+    Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY changed)
 
 public:
     explicit PostVideoController(QObject* parent = nullptr);
@@ -53,6 +54,7 @@ public:
     qint64 buffered() const { return m_player ? m_player->bufferedMs() : 0; }
     double volume() const { return m_player ? m_player->volume() : 1.0; }
     double aspect() const;
+    bool hasPicture() const { return m_player && m_ready && m_player->hasPicture(); }
 
     void classBegin() override {}
     void componentComplete() override { start(); }

@@ -20,6 +20,21 @@ MediaPlayer::~MediaPlayer()
     release();
 }
 
+template <typename Signal, typename Sender, typename F>
+void MediaPlayer::whenIdle(Sender* sender, Signal signal, F f)
+{
+    // The GStreamer backend emits some signals while it holds the video
+    // sink's lock; reading the player or the sink from there deadlocks.
+    QObject::connect(
+        sender, signal, m_connections,
+        [alive = m_alive, f](auto&&... arguments) {
+            if (MediaPlayer* self = *alive) {
+                f(self, arguments...);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void MediaPlayer::setListener(std::function<void()> onChange)
 {
     m_listener = std::move(onChange);
@@ -45,23 +60,43 @@ void MediaPlayer::initialise(std::function<void(bool ok)> done)
     m_player->setAudioOutput(m_audio);
     m_player->setLoops(m_looping ? QMediaPlayer::Infinite : 1);
     m_connections = new QObject;
+    m_alive = std::make_shared<MediaPlayer*>(this);
     setVideoSink(m_sink);
-    QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_connections,
-                     [this](QMediaPlayer::MediaStatus status) { onMediaStatus(status); });
-    QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_connections,
-                     [this](QMediaPlayer::Error, const QString& text) { onError(text); });
-    QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, m_connections, [this] { changed(); });
-    QObject::connect(m_player, &QMediaPlayer::positionChanged, m_connections, [this] { changed(); });
-    QObject::connect(m_player, &QMediaPlayer::durationChanged, m_connections, [this] { changed(); });
-    QObject::connect(m_player, &QMediaPlayer::metaDataChanged, m_connections, [this] { changed(); });
-    QObject::connect(m_player, &QMediaPlayer::bufferProgressChanged, m_connections, [this] { changed(); });
-    QObject::connect(m_audio, &QAudioOutput::volumeChanged, m_connections, [this] { changed(); });
+    whenIdle(m_player, &QMediaPlayer::mediaStatusChanged,
+             [](MediaPlayer* self, QMediaPlayer::MediaStatus status) { self->onMediaStatus(status); });
+    whenIdle(m_player, &QMediaPlayer::errorOccurred,
+             [](MediaPlayer* self, QMediaPlayer::Error, const QString& text) { self->onError(text); });
+    const auto changed = [](MediaPlayer* self, auto&&...) { self->changed(); };
+    whenIdle(m_player, &QMediaPlayer::playbackStateChanged, changed);
+    whenIdle(m_player, &QMediaPlayer::positionChanged, changed);
+    whenIdle(m_player, &QMediaPlayer::durationChanged, changed);
+    whenIdle(m_player, &QMediaPlayer::bufferProgressChanged, changed);
+    whenIdle(m_audio, &QAudioOutput::volumeChanged, changed);
+    whenIdle(m_player, &QMediaPlayer::metaDataChanged, [](MediaPlayer* self) {
+        if (!self->m_hasPicture) {
+            self->m_size = self->m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+        }
+        self->changed();
+    });
 
     if (!m_url.isValid() || m_url.isEmpty()) {
         onError(QStringLiteral("no video address"));
         return;
     }
     m_player->setSource(m_url);
+}
+
+void MediaPlayer::onSinkSize()
+{
+    if (!m_sink || !m_player) {
+        return;
+    }
+    const QSize size = m_sink->videoSize();
+    if (size.isValid() && !size.isEmpty()) {
+        m_size = size;
+        m_hasPicture = true;
+    }
+    changed();
 }
 
 void MediaPlayer::onMediaStatus(QMediaPlayer::MediaStatus status)
@@ -165,17 +200,6 @@ qint64 MediaPlayer::bufferedMs() const
     return std::max(m_player->position(), ranges.latestTime());
 }
 
-QSize MediaPlayer::size() const
-{
-    if (m_sink && m_sink->videoSize().isValid()) {
-        return m_sink->videoSize();
-    }
-    if (!m_player) {
-        return {};
-    }
-    return m_player->metaData().value(QMediaMetaData::Resolution).toSize();
-}
-
 double MediaPlayer::volume() const
 {
     return m_audio ? m_audio->volume() : 1.0;
@@ -228,7 +252,7 @@ void MediaPlayer::setVideoSink(QVideoSink* sink)
     }
     m_player->setVideoSink(sink);
     if (sink) {
-        QObject::connect(sink, &QVideoSink::videoSizeChanged, m_connections, [this] { changed(); });
+        whenIdle(sink, &QVideoSink::videoSizeChanged, [](MediaPlayer* self) { self->onSinkSize(); });
     }
 }
 
@@ -236,6 +260,9 @@ void MediaPlayer::release()
 {
     m_listener = nullptr;
     m_initialised = nullptr;
+    if (m_alive) {
+        *m_alive = nullptr;
+    }
     if (!m_player) {
         return;
     }

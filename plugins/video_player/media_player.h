@@ -4,6 +4,9 @@
 
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QSize>
+
+#include <memory>
 
 class QAudioOutput;
 
@@ -24,7 +27,8 @@ public:
     qint64 positionMs() const override;
     qint64 durationMs() const override;
     qint64 bufferedMs() const override;
-    QSize size() const override;
+    QSize size() const override { return m_size; }
+    bool hasPicture() const override { return m_hasPicture; }
     double volume() const override;
     bool isLooping() const override { return m_looping; }
 
@@ -37,8 +41,13 @@ public:
     void release() override;
 
 private:
+    // Runs f on this player from the event loop, never from inside the
+    // backend's own signal, and not at all once released.
+    template <typename Signal, typename Sender, typename F>
+    void whenIdle(Sender* sender, Signal signal, F f);
     void onMediaStatus(QMediaPlayer::MediaStatus status);
     void onError(const QString& text);
+    void onSinkSize();
     void changed();
     State currentState() const;
 
@@ -47,6 +56,10 @@ private:
     QAudioOutput* m_audio = nullptr;       // the player's child
     QObject* m_connections = nullptr;      // receiver of our connections, dropped on release
     QPointer<QVideoSink> m_sink;
+    // Cleared on release: queued reactions still on their way find it empty.
+    std::shared_ptr<MediaPlayer*> m_alive;
+    QSize m_size;
+    bool m_hasPicture = false;
     std::function<void()> m_listener;
     std::function<void(bool)> m_initialised;
     State m_state = State::Initialising;

@@ -36,6 +36,7 @@ private slots:
     void startFailureEndsWithOneLineAndNoWindow();
     void windowAppearsAfterFirstFrameAndClosesWithZero_data();
     void windowAppearsAfterFirstFrameAndClosesWithZero();
+    void realVideoPlaysWithoutFreezingTheWindow();
 
 private:
     // A fresh folder with the program and, when appLibrary names one of the
@@ -44,6 +45,8 @@ private:
     void start(QProcess& process, const QString& program, const QStringList& arguments,
                const QProcessEnvironment& environment);
     Outcome finish(QProcess& process, XDisplay& display);
+    // The first window the process maps, or 0.
+    XWindowId waitForWindow(QProcess& process, XDisplay& display);
 
     QTemporaryDir m_scratch;
 };
@@ -71,6 +74,8 @@ QString HostStartTest::layOut(QTemporaryDir& folder, const QString& appLibrary)
         }
     } else if (appLibrary == QLatin1String("test-app")) {
         QFile::copy(QStringLiteral(TEST_APP_LIBRARY), target);
+    } else if (appLibrary == QLatin1String("video-app")) {
+        QFile::copy(QStringLiteral(TEST_VIDEO_APP_LIBRARY), target);
     } else if (appLibrary == QLatin1String("without-entry")) {
         QFile::copy(QStringLiteral(TEST_APP_WITHOUT_ENTRY_LIBRARY), target);
     }
@@ -192,15 +197,7 @@ void HostStartTest::windowAppearsAfterFirstFrameAndClosesWithZero()
     QProcess process;
     start(process, program, {QStringLiteral("alpha"), QStringLiteral("two words")}, environment);
 
-    XWindowId window = 0;
-    QDeadlineTimer deadline(startLimitMs);
-    while (window == 0 && !deadline.hasExpired() && !process.waitForFinished(20)) {
-        for (XWindowId mapped : display.takeMappedWindows()) {
-            if (display.processOf(mapped) == process.processId()) {
-                window = mapped;
-            }
-        }
-    }
+    const XWindowId window = waitForWindow(process, display);
     QVERIFY2(window != 0, process.readAllStandardError().constData());
 
     QCOMPARE(display.titleOf(window), QStringLiteral("Lumbrel"));
@@ -219,6 +216,73 @@ void HostStartTest::windowAppearsAfterFirstFrameAndClosesWithZero()
     QVERIFY(lines.contains(
         QStringLiteral("published: lumbrel.plugin.file_selector lumbrel.plugin.url_launcher lumbrel.plugin.video_player")));
     QVERIFY(lines.contains(QStringLiteral("reachable: file_selector url_launcher video_player")));
+}
+
+XWindowId HostStartTest::waitForWindow(QProcess& process, XDisplay& display)
+{
+    XWindowId window = 0;
+    QDeadlineTimer deadline(startLimitMs);
+    while (window == 0 && !deadline.hasExpired() && !process.waitForFinished(20)) {
+        for (XWindowId mapped : display.takeMappedWindows()) {
+            if (display.processOf(mapped) == process.processId()) {
+                window = mapped;
+            }
+        }
+    }
+    return window;
+}
+
+void HostStartTest::realVideoPlaysWithoutFreezingTheWindow()
+{
+    // Three seconds of picture and sound, as an uploaded post carries them.
+    const QString clip = QDir(m_scratch.path()).filePath(QStringLiteral("clip.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440"), QStringLiteral("-t"), QStringLiteral("3"),
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), clip});
+    QVERIFY2(ffmpeg.waitForFinished(60000), "ffmpeg did not finish");
+    QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
+
+    QTemporaryDir folder;
+    const QString program = layOut(folder, QStringLiteral("video-app"));
+    QVERIFY(!program.isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMBREL_TEST_CLIP"), clip);
+    XDisplay display;
+    QVERIFY(display.isOpen());
+    display.takeMappedWindows();
+    QProcess process;
+    start(process, program, {}, environment);
+    const XWindowId window = waitForWindow(process, display);
+    QVERIFY2(window != 0, process.readAllStandardError().constData());
+
+    // The app walks its steps by itself; a frozen window never gets there.
+    QByteArray out;
+    QDeadlineTimer deadline(4 * startLimitMs);
+    while (!out.contains("playing again") && !deadline.hasExpired() && !process.waitForFinished(50)) {
+        out += process.readAllStandardOutput();
+    }
+    out += process.readAllStandardOutput();
+    const bool reached = out.contains("playing again");
+    if (!reached && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    QVERIFY2(reached, (out + process.readAllStandardError()).constData());
+    QVERIFY(out.contains("position advanced"));
+    QVERIFY(out.contains("timer fired while playing"));
+    QVERIFY(out.contains("click landed"));
+
+    // Closed while the video plays.
+    display.requestClose(window);
+    Outcome outcome = finish(process, display);
+    QVERIFY2(outcome.finished, "closing the window did not end the program");
+    QCOMPARE(outcome.exitStatus, QProcess::NormalExit);
+    QVERIFY2(outcome.exitCode == 0, (out + outcome.out + outcome.err).constData());
 }
 
 QTEST_GUILESS_MAIN(HostStartTest)

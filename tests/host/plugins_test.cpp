@@ -276,6 +276,7 @@ void PluginsTest::videoOpensAndPlaysToTheEnd()
     player->play();
     QTRY_COMPARE_WITH_TIMEOUT(player->state(), VideoPlayer::State::Completed, mediaLimitMs);
     QCOMPARE(player->size(), QSize(160, 120));
+    QVERIFY(player->hasPicture());
     QVERIFY(states.contains(VideoPlayer::State::Playing));
     QCOMPARE(states.last(), VideoPlayer::State::Completed);
     QCOMPARE(player->errorText(), QString());

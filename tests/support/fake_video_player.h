@@ -43,6 +43,7 @@ public:
     qint64 durationMs() const override { return m_duration; }
     qint64 bufferedMs() const override { return m_duration / 2; }
     QSize size() const override { return m_size; }
+    bool hasPicture() const override { return m_record->plays > 0; }
     double volume() const override { return m_volume; }
     bool isLooping() const override { return m_record->looping; }
     void play() override;

@@ -255,6 +255,20 @@ private Q_SLOTS:
         QCOMPARE(child(video, "position")->property("text").toString(), QString("0:05"));
     }
 
+    void anUploadedVideoShowsItsPosterUntilItsPictureArrives()
+    {
+        const PostCard card = PostCard::fromJson(
+            QJsonObject{{"id", 1}, {"kind", "video"}, {"media", QJsonArray{"/media/v.mp4"}}, {"thumb", "/media/a.png"}});
+        auto* area = media(card);
+        QQuickItem* poster = nullptr;
+        QTRY_VERIFY((poster = child(area, "videoPoster")));
+        QCOMPARE(poster->property("source").toUrl(), QUrl(m_server->origin() + "/media/a.png"));
+        QTRY_VERIFY(poster->isVisible());
+        QTRY_VERIFY(child(area, "playButton")->isVisible());
+        click(child(area, "playButton"));
+        QTRY_VERIFY(!poster->isVisible());
+    }
+
     void aStoryVideoHasNoControlsAndTellsItsLength()
     {
         auto* video = make("PostVideo { width: 300; height: 300; autoplay: true; loop: false; controls: false }",

@@ -12,7 +12,9 @@
 
 class QVideoSink;
 
-// One video. Everything happens on the UI thread. Do not destroy a player
+// One video. Everything happens on the UI thread, and the listener is never
+// called from inside the backend's own notifications, so it may read any
+// getter. Do not destroy a player
 // from inside one of its own callbacks; release() it there and destroy it
 // later (release is immediate and final).
 class VideoPlayer
@@ -45,6 +47,9 @@ public:
     virtual qint64 bufferedMs() const = 0;
     // The picture's size; empty until known.
     virtual QSize size() const = 0;
+    // Whether a picture has reached the video sink (until then the view
+    // shows a poster instead of black).
+    virtual bool hasPicture() const = 0;
     virtual double volume() const = 0; // 0 to 1
     virtual bool isLooping() const = 0;
 
