@@ -7,6 +7,7 @@ import Lumbrel
 // asked, its controls.
 Rectangle {
     id: root
+    objectName: "postVideo"
 
     required property string url
     // Shown until the video's own picture arrives.
