@@ -137,7 +137,11 @@ void initI18n(KeyValueStore& store, const QString& catalogPath)
 
 QString t(const QString& text)
 {
-    const QString lang = appLang()->code();
+    return translate(text, appLang()->code());
+}
+
+QString translate(const QString& text, const QString& lang)
+{
     if (lang == QLatin1String("en") || text.isEmpty())
         return text;
     const auto texts = catalog().constFind(lang);

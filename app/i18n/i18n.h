@@ -39,6 +39,8 @@ AppLang* appLang();
 // empty catalogue and English.
 void initI18n(KeyValueStore& store, const QString& catalogPath = QStringLiteral(":/assets/i18n.json"));
 QString t(const QString& text);
+// The text in a given language, English when the catalogue has none.
+QString translate(const QString& text, const QString& lang);
 void setLang(KeyValueStore& store, const QString& code);
 
 // Answers qsTr in QML with t, so views need no catalogue of their own.

@@ -2,11 +2,10 @@ import QtQuick
 import Lumbrel
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Controls.Material
 
 // Reporting a profile, post, comment or conversation: a reason, an optional
 // note, and the report.
-Drawer {
+HudSheet {
     id: sheet
     objectName: "reportSheet"
 
@@ -17,25 +16,8 @@ Drawer {
     required property string src
     required property string owner
 
-    edge: Qt.BottomEdge
-    width: parent ? parent.width : 0
-    height: Math.min(content.implicitHeight + 48, parent ? parent.height : content.implicitHeight)
-    modal: true
+    height: Math.min(content.implicitHeight + 28, parent ? parent.height : content.implicitHeight)
     interactive: true
-
-    background: Rectangle {
-        color: Hud.surface
-        radius: 22
-        border.width: 1
-        border.color: Hud.alpha(Hud.accent, 0.35)
-        // Square bottom corners.
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 22
-            color: Hud.surface
-        }
-    }
 
     ReportSheetController {
         id: controller
@@ -50,9 +32,10 @@ Drawer {
 
     Flickable {
         anchors.fill: parent
-        contentHeight: content.implicitHeight + 48
+        contentHeight: content.implicitHeight + 28
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        ScrollBar.vertical: HudScrollBar {}
 
         ColumnLayout {
             id: content
@@ -70,6 +53,7 @@ Drawer {
             }
             Label {
                 Layout.fillWidth: true
+                wrapMode: Text.Wrap
                 text: qsTr("What is wrong with it?")
                 color: Hud.text
                 font.pixelSize: Hud.titleMediumSize
@@ -77,7 +61,7 @@ Drawer {
             }
             Repeater {
                 model: sheet.reasons
-                RadioButton {
+                HudRadioButton {
                     required property var modelData
                     objectName: "reason_" + modelData.key
                     Layout.fillWidth: true
@@ -110,14 +94,12 @@ Drawer {
                 text: qsTr(controller.error)
                 color: Hud.danger
             }
-            Button {
+            HudButton {
                 objectName: "sendReportButton"
                 Layout.fillWidth: true
+                kind: "danger"
                 text: controller.sending ? qsTr("Sending…") : qsTr("Send report")
                 enabled: controller.canSend
-                highlighted: true
-                Material.accent: "#D32F2F"
-                Material.foreground: "white"
                 onClicked: controller.send()
             }
         }

@@ -2,7 +2,6 @@ import QtQuick
 import Lumbrel
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Controls.Material
 
 // The platform's and the sharing rules, to read and accept before going on.
 Page {
@@ -57,18 +56,8 @@ Page {
         }
     }
 
-    component Tick: CheckBox {
+    component Tick: HudCheckBox {
         Layout.fillWidth: true
-        font.pixelSize: 14
-        contentItem: Label {
-            leftPadding: parent.indicator.width + parent.spacing
-            text: parent.text
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 14
-            color: Hud.text
-            verticalAlignment: Text.AlignVCenter
-        }
     }
 
     Flickable {
@@ -76,7 +65,7 @@ Page {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: HudScrollBar {}
 
         ColumnLayout {
             id: column
@@ -117,17 +106,10 @@ Page {
                         { key: "privacy", label: qsTr("Privacy Policy") },
                         { key: "grievance", label: qsTr("Grievance Officer") }
                     ]
-                    Button {
+                    HudButton {
                         required property var modelData
-                        flat: true
-                        font.capitalization: Font.MixedCase
-                        contentItem: Label {
-                            // Plain text: "&" here is an ampersand, not a shortcut mark.
-                            text: modelData.label
-                            textFormat: Text.PlainText
-                            color: Hud.accent
-                            font.weight: Font.DemiBold
-                        }
+                        kind: "text"
+                        text: modelData.label
                         onClicked: controller.open(modelData.key)
                     }
                 }
@@ -169,11 +151,10 @@ Page {
                 enabled: controller.ready && !controller.saving
                 onClicked: controller.accept()
             }
-            Button {
+            HudButton {
                 objectName: "notNowButton"
                 Layout.alignment: Qt.AlignHCenter
-                flat: true
-                font.capitalization: Font.MixedCase
+                kind: "text"
                 text: qsTr("Not now")
                 onClicked: Root.navigator.pop(false)
             }

@@ -1,12 +1,10 @@
 #include "vonu_legal.h"
 #include "i18n/i18n.h"
 #include "navigator.h"
+#include "widgets/open_external.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QQmlEngine>
-#include <lumbrel_plugins/plugin_lookup.h>
-#include <lumbrel_plugins/url_launcher.h>
 
 namespace {
 
@@ -208,18 +206,12 @@ QUrl RulesScreenController::linkUrl(const QString& key) const
 {
     const auto links = m_status.value(QLatin1String("links")).toObject();
     const QString target = links.contains(key) ? textOf(links.value(key)) : QStringLiteral("/legal/guidelines");
-    const QUrl url(m_api ? m_api->abs(target) : target);
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ? url : QUrl();
+    return externalLink(m_api ? m_api->abs(target) : target);
 }
 
 void RulesScreenController::open(const QString& key)
 {
-    const QUrl url = linkUrl(key);
-    if (url.isEmpty())
-        return;
-    if (auto* launcher = lumbrel::plugins::findPlugin<UrlLauncherInterface>(qmlEngine(this)))
-        launcher->launch(url);
+    openExternal(this, linkUrl(key).toString());
 }
 
 void ReportSheetController::send()

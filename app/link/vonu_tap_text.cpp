@@ -1,12 +1,9 @@
 #include "vonu_tap_text.h"
+#include "widgets/open_external.h"
 
 #include <QColor>
-#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QVariantMap>
-
-#include <lumbrel_plugins/plugin_lookup.h>
-#include <lumbrel_plugins/url_launcher.h>
 
 namespace {
 
@@ -52,15 +49,6 @@ QList<LinkPiece> vonuLinkPieces(const QString& text)
     if (position < text.size())
         pieces.append({text.mid(position), false});
     return pieces;
-}
-
-QUrl vonuLinkTarget(const QString& address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ? url : QUrl();
 }
 
 void VonuTapTextController::setText(const QString& text)
@@ -123,9 +111,5 @@ void VonuTapTextController::activate(const QString& href)
 
 void VonuTapTextController::open(const QString& address)
 {
-    const QUrl url = vonuLinkTarget(address);
-    if (url.isEmpty())
-        return;
-    if (auto* launcher = lumbrel::plugins::findPlugin<UrlLauncherInterface>(qmlEngine(this)))
-        launcher->launch(url);
+    openExternal(this, address);
 }

@@ -19,10 +19,6 @@ struct LinkPiece {
 // back the whole text. Punctuation closing a sentence stays out of a link.
 QList<LinkPiece> vonuLinkPieces(const QString& text);
 
-// The address a link opens: only absolute http(s) addresses; an empty URL
-// for anything else.
-QUrl vonuLinkTarget(const QString& address);
-
 // A text whose web addresses are underlined and open in the browser. The
 // paragraph is styled text made only of escaped pieces; a link's href is the
 // index of its address, so no address is ever read back from markup.

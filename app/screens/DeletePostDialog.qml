@@ -4,13 +4,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The last question before a post is deleted for everyone.
-Dialog {
+HudDialog {
     id: dialog
     objectName: "deletePostDialog"
 
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 360, 400)
-    modal: true
     title: qsTr("Delete this post?")
 
     Label {
@@ -20,18 +17,22 @@ Dialog {
         color: Hud.text
     }
 
-    footer: DialogButtonBox {
-        Button {
-            objectName: "cancelDeleteButton"
-            text: qsTr("Cancel")
-            flat: true
-            onClicked: Root.navigator.closeSheet(dialog, false)
-        }
-        Button {
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        rightPadding: 16
+        bottomPadding: 16
+        spacing: 8
+        HudButton {
             objectName: "confirmDeleteButton"
+            kind: "danger"
             text: qsTr("Delete")
-            highlighted: true
             onClicked: Root.navigator.closeSheet(dialog, true)
+        }
+        HudButton {
+            objectName: "cancelDeleteButton"
+            kind: "text"
+            text: qsTr("Cancel")
+            onClicked: Root.navigator.closeSheet(dialog, false)
         }
     }
 }

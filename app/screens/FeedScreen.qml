@@ -41,6 +41,7 @@ Item {
                 height: 68
             }
             Label {
+                objectName: "storyLabel"
                 width: 78
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
@@ -91,7 +92,7 @@ Item {
         cacheBuffer: 400
         boundsBehavior: Flickable.DragAndOvershootBounds
         // Beside the column of cards, not over their pictures.
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: HudScrollBar {
             parent: list.parent
             anchors.top: list.top
             anchors.bottom: list.bottom
@@ -142,8 +143,8 @@ Item {
                             width: 22
                             height: 22
                             radius: 11
-                            color: "#FF3DCB"
-                            BoxShadow { z: -1; blur: 8; radius: 11; color: "#FF3DCB" }
+                            color: Hud.pink
+                            BoxShadow { z: -1; blur: 8; radius: 11; color: Hud.pink }
                             Icon { anchors.centerIn: parent; name: "add"; size: 20; color: "white" }
                         }
                     }
@@ -151,7 +152,7 @@ Item {
                 delegate: StoryBubble {
                     required property var modelData
                     required property int index
-                    label: controller.ringLabel(index)
+                    label: controller.ringLabel(index, Root.lang)
                     onClicked: controller.watch(index)
                     onLongPressed: if (modelData.owner === Root.session.username) controller.addStory()
                     picture: Avatar {
@@ -193,11 +194,11 @@ Item {
                     visible: controller.loadingMore
                     running: visible
                 }
-                Button {
+                HudButton {
                     objectName: "loadMoreButton"
                     anchors.centerIn: parent
                     visible: !controller.loadingMore
-                    flat: false
+                    kind: "outlined"
                     text: qsTr("Load more")
                     onClicked: controller.loadMore()
                 }

@@ -39,8 +39,7 @@ Page {
         id: button
         property string glyph
         property var count: 0
-        ToolTip.visible: hovered
-        ToolTip.text: Accessible.name
+        HudToolTip { text: parent.Accessible.name }
         contentItem: Item {
             implicitWidth: 24
             implicitHeight: 24
@@ -54,7 +53,7 @@ Page {
                 height: 16
                 width: Math.max(16, badgeLabel.implicitWidth + 8)
                 radius: 8
-                color: "#FF3DCB"
+                color: Hud.pink
                 Text {
                     id: badgeLabel
                     anchors.centerIn: parent
@@ -127,8 +126,7 @@ Page {
             ToolButton {
                 objectName: "languageButton"
                 Accessible.name: qsTr("Language")
-                ToolTip.visible: hovered
-                ToolTip.text: Accessible.name
+                HudToolTip { text: parent.Accessible.name }
                 contentItem: Row {
                     spacing: 3
                     Icon { name: "translate"; color: Hud.text; anchors.verticalCenter: parent.verticalCenter }
@@ -144,30 +142,18 @@ Page {
                 }
                 onClicked: languageMenu.open()
 
-                Menu {
+                HudMenu {
                     id: languageMenu
                     objectName: "languageMenu"
                     y: parent.height
                     Repeater {
                         model: Root.languages
-                        MenuItem {
+                        HudMenuItem {
                             required property string modelData
                             objectName: "language_" + modelData
-                            height: 48
-                            contentItem: Row {
-                                spacing: 8
-                                Icon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    name: modelData === Root.lang ? "check" : ""
-                                    size: 16
-                                    color: "#FF3DCB"
-                                }
-                                Label {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: Root.nativeName(modelData)
-                                    color: Hud.text
-                                }
-                            }
+                            text: Root.nativeName(modelData)
+                            mark: modelData === Root.lang ? "check" : ""
+                            hasMark: true
                             onTriggered: Root.setLang(modelData)
                         }
                     }
@@ -176,8 +162,7 @@ Page {
             ToolButton {
                 objectName: "themeButton"
                 Accessible.name: qsTr("Toggle theme")
-                ToolTip.visible: hovered
-                ToolTip.text: Accessible.name
+                HudToolTip { text: parent.Accessible.name }
                 contentItem: Icon { name: "brightness_6"; color: Hud.text }
                 onClicked: Hud.toggle()
             }

@@ -38,7 +38,7 @@ Page {
         contentWidth: width
         contentHeight: Math.max(height, panel.height + 40)
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: HudScrollBar {}
 
         HudPanel {
             id: panel
@@ -121,8 +121,7 @@ Page {
                         anchors.verticalCenter: parent.verticalCenter
                         focusPolicy: Qt.NoFocus
                         Accessible.name: controller.obscure ? qsTr("Show password") : qsTr("Hide password")
-                        ToolTip.visible: hovered
-                        ToolTip.text: Accessible.name
+                        HudToolTip { text: parent.Accessible.name }
                         contentItem: Icon {
                             name: controller.obscure ? "visibility" : "visibility_off"
                             size: 22
@@ -153,9 +152,21 @@ Page {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: qsTr("Forgot your password? Reset it on the website.")
+                    text: qsTr("Forgot your password?")
                     color: Hud.muted
                     font.pixelSize: Hud.bodySmallSize
+                }
+                HudLink {
+                    objectName: "resetLink"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: parent.width
+                    Layout.topMargin: -10
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: qsTr("Reset it on the website.")
+                    font.pixelSize: Hud.bodySmallSize
+                    font.weight: Font.DemiBold
+                    onActivated: controller.openPasswordReset()
                 }
             }
         }

@@ -4,25 +4,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The owner's choices on a post: delete it, or not.
-Drawer {
+HudSheet {
     id: sheet
     objectName: "postOwnerSheet"
 
-    edge: Qt.BottomEdge
-    width: parent ? parent.width : 0
     height: content.implicitHeight + 24
-    modal: true
-
-    background: Rectangle {
-        color: Hud.surface
-        radius: 22
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 22
-            color: Hud.surface
-        }
-    }
 
     ColumnLayout {
         id: content

@@ -176,7 +176,7 @@ Page {
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: VFormat.ago(row.modelData.createdAt)
+                        text: VFormat.ago(row.modelData.createdAt, Root.lang)
                         textFormat: Text.PlainText
                         color: Hud.muted
                         font.pixelSize: Hud.bodySmallSize
@@ -233,8 +233,7 @@ Page {
             ToolButton {
                 objectName: "sendButton"
                 enabled: !controller.sending
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Post")
+                HudToolTip { text: qsTr("Post") }
                 contentItem: Item {
                     implicitWidth: 24
                     implicitHeight: 24

@@ -1,4 +1,5 @@
 #include "feed_screen.h"
+#include "i18n/i18n.h"
 #include "nav.h"
 #include "navigator.h"
 #include "store/session.h"
@@ -16,11 +17,11 @@ bool FeedScreenController::showAddBubble() const
     return std::none_of(m_rings.cbegin(), m_rings.cend(), [&](const StoryRing& r) { return r.owner == self; });
 }
 
-QString FeedScreenController::ringLabel(int index) const
+QString FeedScreenController::ringLabel(int index, const QString& lang) const
 {
     if (index < 0 || index >= m_rings.size())
         return {};
-    return m_rings[index].owner == me() ? QStringLiteral("Your story") : m_rings[index].name;
+    return m_rings[index].owner == me() ? translate(QStringLiteral("Your story"), lang) : m_rings[index].name;
 }
 
 QString FeedScreenController::emptyText() const

@@ -53,8 +53,9 @@ public:
     Q_INVOKABLE void store(const QString& list, int index, const QVariant& post);
     Q_INVOKABLE void watch(int index);
     Q_INVOKABLE void addStory();
-    // "Your story" for the member's own ring, else the ring's name.
-    Q_INVOKABLE QString ringLabel(int index) const;
+    // "Your story" in `lang` for the member's own ring, else the ring's name.
+    // Views pass the current language, so the label follows a switch.
+    Q_INVOKABLE QString ringLabel(int index, const QString& lang) const;
 
     QCoro::Task<> runReload();
     QCoro::Task<> runLoadMore();

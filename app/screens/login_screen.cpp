@@ -1,4 +1,5 @@
 #include "login_screen.h"
+#include "widgets/open_external.h"
 
 void LoginScreenController::setSession(Session* session)
 {
@@ -62,4 +63,10 @@ QCoro::Task<> LoginScreenController::runSubmit(QString username, QString passwor
         // Kept in English: the view translates it, so a language switch re-renders it.
         setError(result.error.value_or(QStringLiteral("Sign-in failed.")));
     }
+}
+
+void LoginScreenController::openPasswordReset()
+{
+    if (m_session)
+        openExternal(this, m_session->api()->abs(QStringLiteral("/account/reset")));
 }

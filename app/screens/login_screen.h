@@ -31,6 +31,8 @@ public:
     // Runs the current step with the fields as they stand.
     Q_INVOKABLE void submit(const QString& username, const QString& password, const QString& code);
     QCoro::Task<> runSubmit(QString username, QString password, QString code);
+    // Opens the server's password reset page in the browser.
+    Q_INVOKABLE void openPasswordReset();
 
 Q_SIGNALS:
     void sessionChanged();

@@ -7,9 +7,30 @@
 
 namespace {
 
-QString unitsAgo(qint64 count, const char* one, const char* many)
+QString unitsAgo(qint64 count, const char* one, const char* many, const QString& lang)
 {
-    return QString::number(count) + QLatin1Char(' ') + t(QString::fromLatin1(count == 1 ? one : many));
+    return QString::number(count) + QLatin1Char(' ') + translate(QString::fromLatin1(count == 1 ? one : many), lang);
+}
+
+QString agoIn(const std::optional<QDateTime>& time, const QDateTime& now, const QString& lang)
+{
+    if (!time || !time->isValid())
+        return {};
+    const qint64 elapsed = time->secsTo(now);
+    const qint64 minutes = elapsed / 60;
+    const qint64 hours = elapsed / 3600;
+    const qint64 days = elapsed / 86400;
+    if (minutes < 1)
+        return translate(QStringLiteral("just now"), lang);
+    if (hours < 1)
+        return QString::number(minutes) + QLatin1Char(' ') + translate(QStringLiteral("min ago"), lang);
+    if (days < 1)
+        return unitsAgo(hours, "hour ago", "hours ago", lang);
+    if (days < 30)
+        return unitsAgo(days, "day ago", "days ago", lang);
+    if (days < 365)
+        return unitsAgo(days / 30, "month ago", "months ago", lang);
+    return unitsAgo(days / 365, "year ago", "years ago", lang);
 }
 
 // The exact double value of `q`, scaled by 10^decimals, rounded to the nearest
@@ -46,23 +67,7 @@ QString scaled(qint64 n, double unit, bool oneDecimal, QChar letter)
 
 QString ago(const std::optional<QDateTime>& time, const QDateTime& now)
 {
-    if (!time || !time->isValid())
-        return {};
-    const qint64 elapsed = time->secsTo(now);
-    const qint64 minutes = elapsed / 60;
-    const qint64 hours = elapsed / 3600;
-    const qint64 days = elapsed / 86400;
-    if (minutes < 1)
-        return t(QStringLiteral("just now"));
-    if (hours < 1)
-        return QString::number(minutes) + QLatin1Char(' ') + t(QStringLiteral("min ago"));
-    if (days < 1)
-        return unitsAgo(hours, "hour ago", "hours ago");
-    if (days < 30)
-        return unitsAgo(days, "day ago", "days ago");
-    if (days < 365)
-        return unitsAgo(days / 30, "month ago", "months ago");
-    return unitsAgo(days / 365, "year ago", "years ago");
+    return agoIn(time, now, appLang()->code());
 }
 
 QString compactNum(qint64 n)
@@ -100,7 +105,7 @@ bool isVideoUrl(const QString& address)
     return false;
 }
 
-QString VFormat::ago(const QDateTime& time) const
+QString VFormat::ago(const QDateTime& time, const QString& lang) const
 {
-    return time.isValid() ? ::ago(time) : QString();
+    return agoIn(time, QDateTime::currentDateTimeUtc(), lang);
 }

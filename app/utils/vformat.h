@@ -26,8 +26,9 @@ class VFormat : public QObject {
 public:
     using QObject::QObject;
 
-    // An invalid date-time stands for none.
-    Q_INVOKABLE QString ago(const QDateTime& time) const;
+    // An invalid date-time stands for none. Views pass the current language
+    // (Root.lang), so that their binding words the age anew on a switch.
+    Q_INVOKABLE QString ago(const QDateTime& time, const QString& lang) const;
     Q_INVOKABLE QString compactNum(qint64 n) const { return ::compactNum(n); }
     Q_INVOKABLE QString clock(qint64 milliseconds) const { return ::clock(std::chrono::milliseconds(milliseconds)); }
     Q_INVOKABLE bool isVideoUrl(const QString& address) const { return ::isVideoUrl(address); }

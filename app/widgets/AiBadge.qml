@@ -26,6 +26,8 @@ Rectangle {
         id: press
         longPressThreshold: 0.5
     }
-    ToolTip.visible: hover.hovered || press.pressed
-    ToolTip.text: qsTr("Made or changed with AI")
+    HudToolTip {
+        visible: hover.hovered || press.pressed
+        text: qsTr("Made or changed with AI")
+    }
 }

@@ -2,27 +2,37 @@ import QtQuick
 import Lumbrel
 import QtQuick.Controls
 
-// The filled accent button; shows a small spinner instead of its label while busy.
+// A button in the HUD look. "filled": accent background (the default);
+// "danger": red background; "outlined": accent text and border; "text":
+// accent text alone. A filled button shows a small spinner instead of its
+// label while busy.
 Button {
     id: button
 
     property bool busy: false
+    property string kind: "filled"
+    readonly property bool solid: kind === "filled" || kind === "danger"
+    readonly property color fill: kind === "danger" ? Hud.dangerFill : Hud.accent
+    readonly property color ink: kind === "danger" ? Hud.onDanger : solid ? Hud.onAccent : Hud.accent
 
     enabled: !busy
-    leftPadding: 18
-    rightPadding: 18
-    topPadding: 14
-    bottomPadding: 14
-    font.weight: Font.ExtraBold
-    font.letterSpacing: 1.0
+    leftPadding: solid ? 18 : 14
+    rightPadding: solid ? 18 : 14
+    topPadding: solid ? 14 : 10
+    bottomPadding: solid ? 14 : 10
+    font.weight: solid ? Font.ExtraBold : Font.Bold
+    font.letterSpacing: solid ? 1.0 : 0.6
     font.capitalization: Font.MixedCase
     font.pixelSize: 14
 
     background: Rectangle {
         radius: 12
-        implicitHeight: 48
-        color: button.enabled || button.busy ? Hud.accent : Hud.alpha(Hud.accent, 0.4)
-        opacity: button.down ? 0.85 : 1
+        implicitHeight: button.kind === "text" ? 40 : 48
+        color: button.solid ? (button.enabled || button.busy ? button.fill : Hud.alpha(button.fill, 0.4))
+                            : button.hovered || button.down ? Hud.alpha(Hud.accent, 0.10) : "transparent"
+        opacity: button.solid && button.down ? 0.85 : 1
+        border.width: button.visualFocus ? 2 : button.kind === "outlined" ? 1 : 0
+        border.color: button.visualFocus ? Hud.text : Hud.alpha(Hud.accent, 0.6)
     }
 
     contentItem: Item {
@@ -31,11 +41,16 @@ Button {
 
         Text {
             id: label
+            objectName: "buttonLabel"
             anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
             visible: !button.busy
             text: button.text
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
             font: button.font
-            color: Hud.onAccent
+            color: button.ink
+            opacity: button.solid || button.enabled ? 1 : 0.5
         }
         BusyIndicator {
             anchors.centerIn: parent

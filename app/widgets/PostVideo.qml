@@ -209,8 +209,7 @@ Rectangle {
                 width: 32
                 height: 28
                 onClicked: video.toggleMute()
-                ToolTip.visible: hovered
-                ToolTip.text: tip
+                HudToolTip { text: mute.tip }
                 contentItem: Icon {
                     name: video.volume === 0 ? "volume_off" : "volume_up"
                     size: 20

@@ -98,8 +98,7 @@ Item {
             ToolButton {
                 objectName: "reportButton"
                 visible: !card.hasMenu && !controller.mine
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Report")
+                HudToolTip { text: qsTr("Report") }
                 contentItem: Icon { name: "outlined_flag"; color: Hud.text }
                 onClicked: controller.report()
             }
@@ -122,8 +121,7 @@ Item {
 
             ToolButton {
                 objectName: "likeButton"
-                ToolTip.visible: hovered
-                ToolTip.text: card.shown.liked ? qsTr("Unlike") : qsTr("Like")
+                HudToolTip { text: card.shown.liked ? qsTr("Unlike") : qsTr("Like") }
                 contentItem: Item {
                     implicitWidth: 24
                     implicitHeight: 24
@@ -149,23 +147,20 @@ Item {
             ToolButton {
                 objectName: "commentsButton"
                 enabled: card.openable
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Comments")
+                HudToolTip { text: qsTr("Comments") }
                 contentItem: Icon { name: "chat_bubble_outline"; color: Hud.text; opacity: parent.enabled ? 1 : 0.4 }
                 onClicked: card.openRequested()
             }
             ToolButton {
                 objectName: "shareButton"
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Share")
+                HudToolTip { text: qsTr("Share") }
                 contentItem: Icon { name: "send"; color: Hud.text }
                 onClicked: controller.share(card.shareUrl)
             }
             Item { Layout.fillWidth: true }
             ToolButton {
                 objectName: "saveButton"
-                ToolTip.visible: hovered
-                ToolTip.text: card.shown.saved ? qsTr("Saved") : qsTr("Save")
+                HudToolTip { text: card.shown.saved ? qsTr("Saved") : qsTr("Save") }
                 contentItem: Icon {
                     name: card.shown.saved ? "bookmark" : "bookmark_border"
                     color: card.shown.saved ? "#FFA63D" : Hud.text
@@ -233,7 +228,7 @@ Item {
                 objectName: "age"
                 Layout.fillWidth: true
                 Layout.bottomMargin: 12
-                text: VFormat.ago(card.shown.createdAt)
+                text: VFormat.ago(card.shown.createdAt, Root.lang)
                 textFormat: Text.PlainText
                 color: Hud.muted
                 font.pixelSize: Hud.bodySmallSize

@@ -38,8 +38,10 @@ ToolBar {
             onClicked: bar.back()
         }
         Label {
+            objectName: "titleText"
             Layout.fillWidth: true
             text: bar.title
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Hud.text
             font.pixelSize: 19

@@ -29,6 +29,8 @@ class Hud : public QObject {
     Q_PROPERTY(QColor snackbar READ snackbar NOTIFY paletteChanged)
     Q_PROPERTY(QColor pink READ pink CONSTANT)
     Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor dangerFill READ dangerFill CONSTANT)
+    Q_PROPERTY(QColor onDanger READ onDanger CONSTANT)
     Q_PROPERTY(int titleLargeSize MEMBER titleLargeSize CONSTANT)
     Q_PROPERTY(int titleMediumSize MEMBER titleMediumSize CONSTANT)
     Q_PROPERTY(int bodyMediumSize MEMBER bodyMediumSize CONSTANT)
@@ -57,6 +59,9 @@ public:
     QColor snackbar() const { return m_shown.snackbar; }
     QColor pink() const { return QColor(0xFF, 0x3D, 0xCB); }
     QColor danger() const { return QColor(0xFF, 0x4D, 0x6D); }
+    // The background of a button whose action cannot be taken back (red 700), and its text.
+    QColor dangerFill() const { return QColor(0xD3, 0x2F, 0x2F); }
+    QColor onDanger() const { return Qt::white; }
 
     Q_INVOKABLE QColor alpha(const QColor& color, double opacity) const { return withOpacity(color, opacity); }
 

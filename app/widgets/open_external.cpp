@@ -8,16 +8,22 @@
 #include <lumbrel_plugins/plugin_lookup.h>
 #include <lumbrel_plugins/url_launcher.h>
 
+QUrl externalLink(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    // Links open in the browser only, never in other programs.
+    const bool allowed = url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return allowed ? url : QUrl();
+}
+
 bool openExternal(QObject* screen, const QString& address)
 {
     auto* engine = screen ? qmlEngine(screen) : nullptr;
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    // Links from posts may open in the browser only, never in other programs.
-    const bool allowed = url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    const QUrl url = externalLink(address);
     auto* launcher = lumbrel::plugins::findPlugin<UrlLauncherInterface>(engine);
-    const bool opened = allowed && launcher && launcher->launch(url);
+    const bool opened = !url.isEmpty() && launcher && launcher->launch(url);
     if (!opened && engine)
         LumbrelRoot::forEngine(engine)->navigator()->showMessage(t(QStringLiteral("Could not open the link.")));
     return opened;

@@ -2,8 +2,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+// The one rule for what leaves the app: an absolute http or https address
+// with a host opens in the browser; anything else gives an empty URL.
+QUrl externalLink(const QString& address);
 
 // Opens address in the system's browser (http and https only); when that
 // fails and screen is still shown, says so at the bottom of the window.

@@ -1,4 +1,5 @@
 // Rules acceptance, reports and the legal documents.
+#include "report_reasons.h"
 #include "social.h"
 
 namespace lumbrel {
@@ -12,7 +13,6 @@ struct RuleTexts {
     std::string platformAccept;
     std::string privacyAccept;
     std::string socialAccept;
-    std::vector<std::pair<std::string, std::string>> reasons; // key, label
 };
 
 const RuleTexts kEnglish = {
@@ -29,15 +29,6 @@ const RuleTexts kEnglish = {
     "I have read and accept the platform rules and the Terms & Conditions.",
     "I have read the Privacy Policy and agree to how my data is used.",
     "I will follow the rules for sharing posts, stories, videos and comments.",
-    {{"spam", "Spam or misleading"},
-     {"harassment", "Harassment or bullying"},
-     {"hate", "Hate speech or symbols"},
-     {"violence", "Violence or dangerous acts"},
-     {"nudity", "Nudity or sexual content"},
-     {"false_info", "False information"},
-     {"ip", "Intellectual property violation"},
-     {"self_harm", "Suicide or self-harm"},
-     {"other", "Something else"}},
 };
 
 const RuleTexts kHindi = {
@@ -54,15 +45,6 @@ const RuleTexts kHindi = {
     "मैंने प्लेटफ़ॉर्म के नियम और नियम व शर्तें पढ़ ली हैं और उन्हें स्वीकार करता/करती हूँ।",
     "मैंने गोपनीयता नीति पढ़ ली है और अपने डेटा के उपयोग से सहमत हूँ।",
     "मैं पोस्ट, स्टोरी, वीडियो और टिप्पणियाँ साझा करने के नियमों का पालन करूँगा/करूँगी।",
-    {{"spam", "स्पैम या भ्रामक"},
-     {"harassment", "उत्पीड़न या धमकाना"},
-     {"hate", "नफ़रत भरी भाषा या प्रतीक"},
-     {"violence", "हिंसा या ख़तरनाक काम"},
-     {"nudity", "नग्नता या यौन सामग्री"},
-     {"false_info", "झूठी जानकारी"},
-     {"ip", "बौद्धिक संपदा का उल्लंघन"},
-     {"self_harm", "आत्महत्या या ख़ुद को नुक़सान"},
-     {"other", "कुछ और"}},
 };
 
 // Languages without their own texts read the English ones.
@@ -135,8 +117,8 @@ void App::installLegal(httplib::Server &s)
         auto [socialOk, socialReason] = ruleState(*c.db, me.id, "social", kSocialRulesVersion);
         const RuleTexts &texts = textsFor(c.param("lang"));
         Json reasons = Json::array();
-        for (const auto &[key, label] : texts.reasons)
-            reasons.push_back({{"key", key}, {"label", label}});
+        for (const auto &reason : reportReasons(c.param("lang")))
+            reasons.push_back({{"key", reason.key}, {"label", reason.label}});
         Json links = Json::object();
         for (const auto &[key, title] : kDocuments)
             links[key] = "/legal/" + key;
@@ -185,10 +167,7 @@ void App::installLegal(httplib::Server &s)
         if (kind != "post" && kind != "comment" && kind != "profile" && kind != "dm" && kind != "story" && kind != "video")
             fail(400, "Choose what you are reporting.", "bad_request");
         const std::string reason = optString(body, "reason").value_or("");
-        bool known = false;
-        for (const auto &r : kEnglish.reasons)
-            known = known || r.first == reason;
-        if (!known)
+        if (!isReportReason(reason))
             fail(400, "Choose a reason for the report.", "bad_request");
         int64_t target = 0;
         if (body.contains("target_id") && !body["target_id"].is_null()) {

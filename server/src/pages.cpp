@@ -188,6 +188,15 @@ void App::installPages(httplib::Server &s)
         sendHtml(c.res, htmlPage(app->name, body));
     });
 
+    // Where the sign-in screen sends a member who forgot the password.
+    get(s, "/account/reset/?", [](Call &c) {
+        sendHtml(c.res, htmlPage("Reset your password",
+                                 "<h1>Reset your password</h1><p>Your QUOVAN account has one password for every "
+                                 "QUOVAN app and the website. Write to <a href=\"mailto:support@lumbrel.example\">"
+                                 "support@lumbrel.example</a> from your account's email address with your user name, "
+                                 "and we send you a link to choose a new one.</p>"));
+    });
+
     // The full help centre the app links to.
     get(s, "/help/?", [](Call &c) {
         std::string body = "<h1>🛟 Help &amp; support</h1><nav><ul>";

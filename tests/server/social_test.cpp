@@ -628,6 +628,39 @@ TEST_F(Social, RulesMustBeAcceptedBeforePostingAndReportsAreKept)
     refused(json("demo", "/legal/api/report", Json{{"kind", "post"}, {"target_id", "1"}, {"reason", reason}}), 400);
 }
 
+TEST_F(Social, ReportReasonsComeInTheAskedLanguage)
+{
+    auto reasonsIn = [](const std::string &lang) {
+        std::vector<std::pair<std::string, std::string>> reasons;
+        const Json status = ok(get("demo", "/legal/api/status?lang=" + lang));
+        for (const auto &r : status["report_reasons"])
+            reasons.emplace_back(r["key"], r["label"]);
+        return reasons;
+    };
+    const auto english = reasonsIn("en");
+    ASSERT_FALSE(english.empty());
+    EXPECT_EQ(english.front(), (std::pair<std::string, std::string>{"spam", "Spam or misleading"}));
+    EXPECT_EQ(reasonsIn("fr"), english) << "a language the server does not speak reads English";
+    EXPECT_EQ(reasonsIn("ta-IN"), reasonsIn("ta"));
+
+    // Every language the app can show: the same keys in the same order, each label its own.
+    std::ifstream catalogue(LUMBREL_CLIENT_CATALOGUE);
+    const Json languages = Json::parse(catalogue);
+    ASSERT_EQ(languages.size(), 16u);
+    for (const auto &[lang, texts] : languages.items()) {
+        SCOPED_TRACE(lang);
+        const auto reasons = reasonsIn(lang);
+        ASSERT_EQ(reasons.size(), english.size());
+        std::set<std::string> labels;
+        for (size_t i = 0; i < reasons.size(); ++i) {
+            EXPECT_EQ(reasons[i].first, english[i].first);
+            EXPECT_NE(reasons[i].second, english[i].second);
+            labels.insert(reasons[i].second);
+        }
+        EXPECT_EQ(labels.size(), reasons.size());
+    }
+}
+
 TEST_F(Social, VisibilityDecidesWhereAPostShowsAndWhoOpensItsLink)
 {
     std::map<std::string, Json> made;

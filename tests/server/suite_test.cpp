@@ -154,6 +154,14 @@ TEST_F(Suite, HelpCentrePageListsEveryTopic)
     }
 }
 
+TEST_F(Suite, PasswordResetPageIsThere)
+{
+    auto page = server->get("/account/reset");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(page.contentType.rfind("text/html", 0), 0u);
+    EXPECT_NE(page.body.find("Reset your password"), std::string::npos);
+}
+
 namespace {
 
 // The demo key's public half as README gives it; demo builds of the client carry it.

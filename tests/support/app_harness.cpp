@@ -1,6 +1,7 @@
 #include "app_harness.h"
 #include "i18n/i18n.h"
 #include "process_tuning.h"
+#include "widgets/hud.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -103,4 +104,14 @@ QObject* AppHarness::findVisual(QQuickItem* item, const QString& objectName)
         if (auto* found = findVisual(child, objectName))
             return found;
     return nullptr;
+}
+
+bool AppHarness::setDark(bool dark)
+{
+    auto* hud = m_view->engine()->singletonInstance<Hud*>(qmlTypeId("Lumbrel", 1, 0, "Hud"));
+    if (!hud)
+        return false;
+    hud->setDark(dark);
+    const QColor surface = buildHudTheme(dark).surface;
+    return QTest::qWaitFor([&] { return hud->surface() == surface; }, 2000);
 }

@@ -40,6 +40,9 @@ public:
     std::shared_ptr<MemorySecretStore::State> secrets() const { return m_secrets; }
     QStringList warnings() const { return m_warnings.warnings(); }
 
+    // Switches the HUD theme and waits until the colours have blended over.
+    bool setDark(bool dark);
+
     // Waits until `item` is shown, laid out and wholly inside the window,
     // then clicks its centre. False when it never gets there.
     bool click(QQuickItem* item);

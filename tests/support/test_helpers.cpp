@@ -1,9 +1,13 @@
 #include "test_helpers.h"
 
 #include <QBuffer>
+#include <QColor>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMutex>
+#include <QQuickItem>
 #include <QStandardPaths>
+#include <cmath>
 
 namespace {
 QMutex warningsMutex;
@@ -61,4 +65,23 @@ QByteArray greenPng()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+bool showsLiterally(QQuickItem* text)
+{
+    if (!text || text->property("textFormat").toInt() != 0) // Text.PlainText
+        return false;
+    const QFontMetricsF metrics(text->property("font").value<QFont>());
+    const qreal literal = metrics.horizontalAdvance(text->property("text").toString());
+    return std::abs(text->property("contentWidth").toReal() - literal) < 2;
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }

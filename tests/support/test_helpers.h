@@ -44,6 +44,17 @@ inline void await(QCoro::Task<>&& task)
     }(std::move(task)));
 }
 
+class QQuickItem;
+class QColor;
+
+// Whether a Text item shows its text as typed: plain text, as wide as the
+// literal string in its font (so "<b>x</b>" is not a bold x).
+bool showsLiterally(QQuickItem* text);
+
+// The contrast ratio (1 to 21) of two colours, as accessibility guidelines
+// measure it; 4.5 or more reads well at small sizes.
+double contrast(const QColor& a, const QColor& b);
+
 // Collects every warning Qt prints while it lives (QML warnings among them),
 // so a test can insist there were none.
 // A small green PNG picture, as a server would send one.

@@ -68,7 +68,7 @@ private Q_SLOTS:
     {
         QCOMPARE(::ago(std::nullopt, now), QString());
         QCOMPARE(::ago(QDateTime(), now), QString());
-        QCOMPARE(VFormat().ago(QDateTime()), QString());
+        QCOMPARE(VFormat().ago(QDateTime(), "en"), QString());
     }
 
     void agoTranslatesOnlyTheWords()
@@ -87,6 +87,10 @@ private Q_SLOTS:
         QCOMPARE(::ago(now.addSecs(-86400), now), QString("1 day ago")); // not in the catalogue
         setLang(store, "en");
         QCOMPARE(::ago(now.addSecs(-5 * 60), now), QString("5 min ago"));
+        // Views name the language, so their bindings follow a switch.
+        const QDateTime threeHoursAgo = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600 - 5);
+        QCOMPARE(VFormat().ago(threeHoursAgo, "hi"), QString("3 घंटे पहले"));
+        QCOMPARE(VFormat().ago(threeHoursAgo, "en"), QString("3 hours ago"));
     }
 
     void compactNum_data()

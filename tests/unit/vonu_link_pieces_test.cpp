@@ -1,4 +1,5 @@
 #include "link/vonu_tap_text.h"
+#include "widgets/open_external.h"
 
 #include <QTest>
 
@@ -75,7 +76,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QFETCH(QUrl, target);
-        QCOMPARE(vonuLinkTarget(address), target);
+        QCOMPARE(externalLink(address), target);
     }
 
     void styledTextIsBuiltFromEscapedPieces_data()

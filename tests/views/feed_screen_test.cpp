@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "i18n/i18n.h"
 #include "screens/feed_screen.h"
 
 #include <QJsonArray>
@@ -35,6 +36,21 @@ class FeedScreenTest : public QObject {
             if (r.path == "/api/v1/lumbrel/feed")
                 pages << r.rawQuery;
         return pages;
+    }
+    // The texts shown in the stories bar, left to right.
+    QStringList storyLabels() const
+    {
+        QMap<qreal, QString> byPlace;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == "storyLabel")
+                byPlace.insert(item->mapToScene({0, 0}).x(), item->property("text").toString());
+            for (auto* child : item->childItems())
+                collect(child);
+        };
+        collect(m_app->find("storiesBar"));
+        return byPlace.values();
     }
     QList<qint64> ids(PostListModel* model) const
     {
@@ -145,6 +161,28 @@ private Q_SLOTS:
         QVERIFY(m_app->warnings().isEmpty());
     }
 
+    void cardAgeAndOwnStoryFollowALanguageSwitch()
+    {
+        auto twoHoursAgo = post(1);
+        twoHoursAgo.insert("created_at", QDateTime::currentDateTimeUtc().addSecs(-2 * 3600 - 60).toString(Qt::ISODate));
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200,
+                         page({twoHoursAgo}, false,
+                              {{"stories", QJsonArray{QJsonObject{{"owner", "demo"}, {"name", "Demo"}},
+                                                      QJsonObject{{"owner", "zoya"}, {"name", "Zoya"}}}}}));
+        QMetaObject::invokeMethod(m_app->find("feedScreen"), "reload");
+        QQuickItem* age = nullptr;
+        QTRY_VERIFY((age = m_app->find("age")));
+        QCOMPARE(age->property("text").toString(), QString("2 hours ago"));
+        QTRY_COMPARE(storyLabels(), QStringList({"Your story", "Zoya"}));
+
+        m_app->root()->setLang("ta");
+        QVERIFY(t("hours ago") != "hours ago" && t("Your story") != "Your story");
+        QCOMPARE(age->property("text").toString(), "2 " + t("hours ago"));
+        QCOMPARE(storyLabels(), QStringList({t("Your story"), "Zoya"}));
+        m_app->root()->setLang("en");
+        QCOMPARE(age->property("text").toString(), QString("2 hours ago"));
+    }
+
     void pullingPastTheTopRefreshes_data()
     {
         QTest::addColumn<int>("pull");
@@ -214,8 +252,8 @@ private Q_SLOTS:
         m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({}, true, {{"stories", rings}}));
         await(m_feed->runReload());
         QVERIFY(!m_feed->showAddBubble());
-        QCOMPARE(m_feed->ringLabel(0), QString("Zoya"));
-        QCOMPARE(m_feed->ringLabel(2), QString("Your story"));
+        QCOMPARE(m_feed->ringLabel(0, "ta"), QString("Zoya"));
+        QCOMPARE(m_feed->ringLabel(2, "en"), QString("Your story"));
         QCOMPARE(m_feed->emptyText(), QString("Follow people to see their posts here. Find them in Discover."));
 
         auto watching = m_feed->runWatch(1);

@@ -81,6 +81,35 @@ private Q_SLOTS:
         m_app->root()->setLang("en");
     }
 
+    // Every row fits its language's name and reads well in both themes.
+    void languageMenuFitsAndReadsInBothThemes()
+    {
+        m_app->view().resize(1280, 900); // room for all seventeen rows
+        for (bool dark : {true, false}) {
+            QVERIFY(m_app->setDark(dark));
+            click("languageButton");
+            QTRY_VERIFY(item("language_doi") && item("language_doi")->isVisible());
+            QTRY_COMPARE(m_app->find<QObject>("languageMenu")->property("opacity").toReal(), 1.0);
+            const QImage shot = m_app->view().grabWindow();
+            for (const QString& code : m_app->root()->languages()) {
+                auto* row = item("language_" + code);
+                QVERIFY2(row->width() >= row->implicitWidth(), qPrintable(code));
+                if (code == m_app->root()->lang())
+                    continue; // its accent check mark would stand out whatever the text does
+                const QRect area = row->mapRectToScene(row->boundingRect()).toRect() & shot.rect();
+                const QColor background = shot.pixelColor(area.left() + 3, area.center().y());
+                double best = 1;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        best = std::max(best, contrast(shot.pixelColor(x, y), background));
+                QVERIFY2(best >= 4.5, qPrintable(code + (dark ? " dark" : " light")));
+            }
+            QTest::keyClick(&m_app->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!m_app->find<QObject>("languageMenu")->property("opened").toBool());
+        }
+        QVERIFY(m_app->setDark(true));
+    }
+
     void pagesAboveTheShellRefreshTheBadges()
     {
         QTRY_COMPARE(badge("activityButton"), QString("7"));

@@ -189,11 +189,13 @@ private Q_SLOTS:
     {
         m_server->onJson("GET", "/legal/api/status", 200,
                          {{"report_reasons", QJsonArray{QJsonObject{{"key", "spam"}, {"label", "Spam"}},
-                                                        QJsonObject{{"key", "hate"}, {"label", "Hate"}}}}});
+                                                        QJsonObject{{"key", "hate"}, {"label", "<b>Hate</b>"}}}}});
         m_server->onJson("POST", "/legal/api/report", 429, {{"error", "Slow down."}});
         auto reporting = showReportSheet(m_place.get(), api(), navigator(), "comment", "ravi", 12, "p9");
         QTRY_VERIFY(shown("sendReportButton"));
         QVERIFY(!item("sendReportButton")->isEnabled());
+        // The server's words, markup and all, as it sent them.
+        QVERIFY(showsLiterally(item("reason_hate")->property("contentItem").value<QQuickItem*>()));
         click("reason_hate");
         QTRY_VERIFY(item("sendReportButton")->isEnabled());
         item("noteField")->setProperty("text", "   ");

@@ -1,5 +1,6 @@
 #include "app_harness.h"
 #include "i18n/i18n.h"
+#include "recording_launcher.h"
 
 #include <QTest>
 
@@ -142,6 +143,23 @@ private Q_SLOTS:
         QCOMPARE(field->property("text").toString(), QString("hunter2"));
         QVERIFY(m_app->click(eye));
         QCOMPARE(echo(), password);
+    }
+
+    void resetLinkOpensTheServersResetPage()
+    {
+        RecordingLauncher launcher;
+        launcher.publishOn(m_app->view().engine());
+        const QList<QUrl> resetPage{QUrl(m_server->origin() + "/account/reset")};
+        QVERIFY(m_app->click(item("resetLink")));
+        QTRY_COMPARE(launcher.opened, resetPage);
+        // Reached with the keyboard too: past the fields and the button.
+        item("passwordField")->forceActiveFocus();
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QTRY_VERIFY(item("resetLink")->hasActiveFocus());
+        QVERIFY(item("resetLink")->property("font").value<QFont>().underline());
+        press(Qt::Key_Return);
+        QCOMPARE(launcher.opened, resetPage + resetPage);
     }
 
     void languageSwitchRerendersTheScreen()

@@ -50,6 +50,19 @@ class SharedViewsTest : public QObject {
         return item;
     }
     static QQuickItem* child(QQuickItem* item, const QString& name) { return item->findChild<QQuickItem*>(name); }
+    // How well a control's text stands out: its most distinct pixel against
+    // the background just inside the control's left edge.
+    double contrastOf(QQuickItem* control)
+    {
+        const QImage shot = m_app->view().grabWindow();
+        const QRect area = control->mapRectToScene(control->boundingRect()).toRect() & shot.rect();
+        const QColor background = shot.pixelColor(area.left() + 3, area.center().y());
+        double best = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left() + 30; x <= area.right(); ++x)
+                best = std::max(best, contrast(shot.pixelColor(x, y), background));
+        return best;
+    }
 
 private Q_SLOTS:
     void init()
@@ -198,6 +211,59 @@ private Q_SLOTS:
         QTRY_COMPARE(child(tile, "placeholder")->isVisible(), !coverShown);
         QCOMPARE(child(tile, "placeholderIcon")->property("name").toString(), placeholderIcon);
         QCOMPARE(tile->property("mark").toString(), mark);
+    }
+
+    void memberTextShowsAsTyped_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("textItem"); // its object name, or empty for the control's contentItem
+        QTest::newRow("title bar") << QByteArray("TitleBar { width: 400; title: \"@<b>x</b>\" }") << "titleText";
+        QTest::newRow("radio row") << QByteArray("HudRadioButton { width: 400; text: \"<b>x</b>\" }") << "";
+        QTest::newRow("tick box") << QByteArray("HudCheckBox { width: 400; text: \"<b>x</b>\" }") << "";
+        QTest::newRow("button") << QByteArray("HudButton { text: \"<b>x</b>\" }") << "buttonLabel";
+    }
+    void memberTextShowsAsTyped()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, textItem);
+        auto* made = make("import QtQuick.Controls\n" + qml);
+        QVERIFY(made);
+        auto* text = textItem.isEmpty() ? made->property("contentItem").value<QQuickItem*>() : child(made, textItem);
+        QVERIFY(text);
+        QVERIFY(text->property("text").toString().contains("<b>x</b>"));
+        QVERIFY(showsLiterally(text));
+    }
+
+    // Every kind of button and tick reads well on the page in both themes.
+    void controlsReadInBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void controlsReadInBothThemes()
+    {
+        QFETCH(bool, dark);
+        auto* column = make(R"(
+import QtQuick.Controls
+Column {
+    x: 20; y: 20; spacing: 12
+    HudButton { text: "Filled" }
+    HudButton { kind: "danger"; text: "Send report" }
+    HudButton { kind: "outlined"; text: "Load more" }
+    HudButton { kind: "text"; text: "Not now" }
+    HudRadioButton { text: "Spam or misleading"; checked: true }
+    HudCheckBox { text: "I accept"; checked: true }
+})");
+        QVERIFY(column);
+        column->setZ(10);
+        QVERIFY(m_app->setDark(dark));
+        const auto controls = column->childItems();
+        QCOMPARE(controls.size(), 6);
+        QTRY_VERIFY(contrastOf(controls.at(0)) >= 4.5);
+        for (auto* control : controls)
+            QVERIFY2(contrastOf(control) >= 4.5, qPrintable(control->property("text").toString()));
+        QVERIFY(m_app->setDark(true));
     }
 
     void aiTickReportsFlips()

@@ -1,0 +1,44 @@
+import QtQuick
+import Lumbrel
+import QtQuick.Controls
+
+// A radio row in the HUD colours; its label is shown as plain text.
+RadioButton {
+    id: control
+
+    spacing: 12
+    font.pixelSize: 14
+
+    indicator: Rectangle {
+        implicitWidth: 20
+        implicitHeight: 20
+        x: control.leftPadding
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: 10
+        color: "transparent"
+        border.width: 2
+        border.color: control.checked ? Hud.accent : Hud.muted
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 10
+            height: 10
+            radius: 5
+            visible: control.checked
+            color: Hud.accent
+        }
+    }
+    contentItem: Text {
+        leftPadding: control.indicator.width + control.spacing
+        text: control.text
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        verticalAlignment: Text.AlignVCenter
+        font: control.font
+        color: Hud.text
+    }
+    background: Rectangle {
+        radius: 10
+        color: control.hovered || control.visualFocus ? Hud.alpha(Hud.accent, 0.08) : "transparent"
+    }
+}
