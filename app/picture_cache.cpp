@@ -39,6 +39,11 @@ QNetworkReply* PictureNetwork::createRequest(Operation op, const QNetworkRequest
     if (op == GetOperation)
         cached.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     cached.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
+    // Qt Quick asks to pipeline every picture request. When a picture still
+    // on its way is cancelled (its view was recycled or resized), the answers
+    // queued behind it on that connection are handed to the wrong requests:
+    // one member's face arrived as another's, and was kept in the cache.
+    cached.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
     return QNetworkAccessManager::createRequest(op, cached, data);
 }
 

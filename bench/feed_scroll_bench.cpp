@@ -5,8 +5,9 @@
 // 20, each post with its own 1080 x 1080 photograph and avatar), loads every
 // page, and scrolls the list end to end in steps, drawing each step. Prints
 // the bare figure, the peak and the final resident memory and how many
-// pictures are still held; exits 1 when the peak is more than the budget
-// above the bare window or when pictures scrolled away are still held.
+// pictures are still held, and how many picture requests it made for how many
+// addresses; exits 1 when the peak is more than the budget above the bare
+// window or when pictures scrolled away are still held.
 #include "app_harness.h"
 #include "fake_server.h"
 #include "picture_cache.h"
@@ -23,6 +24,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSet>
 #include <QTest>
 #include <cstdio>
 
@@ -175,6 +177,16 @@ int main(int argc, char** argv)
     std::printf("200-post feed, %d scroll steps: peak %.1f MB, at the end %.1f MB\n", steps, peakMb, finalMb);
     std::printf("peak above the bare window: %.1f MB (budget %.0f MB)\n", overMb, kBudgetMb);
     std::printf("pictures held at the bottom of the feed: %d\n", held);
+    QSet<QString> addresses;
+    int pictureRequests = 0;
+    for (const auto& request : server.requests())
+        if (request.path.startsWith(QStringLiteral("/media/"))) {
+            ++pictureRequests;
+            if (trace && addresses.contains(request.path))
+                std::fprintf(stderr, "asked again: %s\n", qPrintable(request.path));
+            addresses.insert(request.path);
+        }
+    std::printf("picture requests: %d for %lld addresses\n", pictureRequests, qsizetype(addresses.size()));
     // The cards near the end and the stories bar may hold theirs; a feed that
     // kept every picture would hold hundreds.
     const bool released = held < 40;

@@ -84,7 +84,7 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width, 620)
+        width: Math.min(parent.width, Hud.columnWidth)
         visible: !(controller.loading && count === 0) && !(controller.error.length > 0 && count === 0)
         model: controller.posts
         spacing: 12

@@ -45,7 +45,7 @@ Page {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width, 620)
+        width: Math.min(parent.width, Hud.columnWidth)
         clip: true
         model: controller.comments
         boundsBehavior: Flickable.StopAtBounds

@@ -13,8 +13,9 @@ Item {
         anchors.fill: parent
         visible: slot.item.kind === "picture" && status !== Image.Error
         source: slot.item.kind === "picture" ? slot.item.url : ""
-        sourceSize: Qt.size(Math.max(1, slot.width) * Screen.devicePixelRatio,
-                            Math.max(1, slot.height) * Screen.devicePixelRatio)
+        // Decoded for the widest column, never for the size layout passes
+        // through: each new decode size would fetch the picture again.
+        sourceSize: Qt.size(Hud.columnWidth * Screen.devicePixelRatio, Hud.columnWidth * Screen.devicePixelRatio)
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         clip: true

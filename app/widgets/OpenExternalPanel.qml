@@ -27,8 +27,9 @@ Item {
         anchors.fill: parent
         visible: status === Image.Ready
         source: panel.thumb
-        sourceSize: Qt.size(Math.max(1, panel.width) * Screen.devicePixelRatio,
-                            Math.max(1, panel.height) * Screen.devicePixelRatio)
+        // Decoded for the widest column, never for the size layout passes
+        // through: each new decode size would fetch the poster again.
+        sourceSize: Qt.size(Hud.columnWidth * Screen.devicePixelRatio, Hud.columnWidth * Screen.devicePixelRatio)
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         clip: true

@@ -38,7 +38,10 @@ Item {
         anchors.fill: parent
         visible: tile.showsCover && status !== Image.Error
         source: tile.showsCover ? Root.session.api.abs(tile.post.cover) : ""
-        sourceSize: Qt.size(Math.max(1, tile.width) * 2, Math.max(1, tile.height) * 2)
+        // Decoded for a cell of a three-column grid of the widest column, at
+        // twice its pixels, never for the sizes layout passes through: each
+        // new decode size would fetch the cover again.
+        sourceSize: Qt.size(Hud.columnWidth / 3 * 2, Hud.columnWidth / 3 * 2)
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         clip: true

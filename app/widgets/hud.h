@@ -34,6 +34,7 @@ class Hud : public QObject {
     Q_PROPERTY(int titleLargeSize MEMBER titleLargeSize CONSTANT)
     Q_PROPERTY(int titleMediumSize MEMBER titleMediumSize CONSTANT)
     Q_PROPERTY(int bodyMediumSize MEMBER bodyMediumSize CONSTANT)
+    Q_PROPERTY(int columnWidth MEMBER columnWidth CONSTANT)
     Q_PROPERTY(int bodySmallSize MEMBER bodySmallSize CONSTANT)
 
 public:
@@ -69,6 +70,8 @@ public:
     const int titleMediumSize = 16;
     const int bodyMediumSize = 14;
     const int bodySmallSize = 12;
+    // The widest the column of posts gets; post pictures are decoded for it.
+    const int columnWidth = 620;
 
 Q_SIGNALS:
     void darkChanged();

@@ -183,6 +183,52 @@ private Q_SLOTS:
         QCOMPARE(age->property("text").toString(), QString("2 hours ago"));
     }
 
+    // Every picture of the feed, faces of the stories bar and of the cards
+    // and the cards' photos, is asked for once while the feed lays out and
+    // scrolls from top to bottom: a decode size that follows the layout
+    // would start each load again.
+    void eachPictureIsAskedForOnce()
+    {
+        const QByteArray picture = greenPng();
+        QJsonArray posts, rings;
+        for (int id = 1; id <= 24; ++id) {
+            QJsonObject card = post(id);
+            card.insert("avatar", QString("/media/face-%1.png").arg(id));
+            card.insert("media", QJsonArray{QString("/media/photo-%1.png").arg(id)});
+            if (id % 4 == 0)
+                card["media"] = QJsonArray{QString("/media/photo-%1.png").arg(id), QString("/media/photo-%1b.png").arg(id)};
+            posts.append(card);
+        }
+        for (int r = 1; r <= 6; ++r)
+            rings.append(QJsonObject{{"owner", QString("member%1").arg(r)}, {"avatar", QString("/media/ring-%1.png").arg(r)},
+                                     {"unseen", true}});
+        for (const auto& path : {QString("face-%1"), QString("photo-%1"), QString("photo-%1b"), QString("ring-%1")})
+            for (int id = 1; id <= 24; ++id)
+                m_server->on("GET", "/media/" + path.arg(id) + ".png", {200, picture, "image/png", 0, {}});
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page(posts, false, {{"stories", rings}}));
+        QMetaObject::invokeMethod(m_app->find("feedScreen"), "reload");
+        auto* list = m_app->find("feedList");
+        QTRY_COMPARE(list->property("count").toInt(), 24);
+        while (!list->property("atYEnd").toBool()) {
+            list->setProperty("contentY", list->property("contentY").toReal() + 300);
+            QVERIFY(QQuickTest::qWaitForPolish(&m_app->view()));
+            QTest::qWait(20);
+        }
+        QTRY_VERIFY(m_server->count("GET", "/media/photo-24.png") > 0);
+        QVERIFY(QQuickTest::qWaitForPolish(&m_app->view()));
+        QMap<QString, int> asked;
+        for (const auto& r : m_server->requests())
+            if (r.path.startsWith("/media/"))
+                ++asked[r.path];
+        QStringList repeated;
+        for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+            if (it.value() > 1)
+                repeated << QString("%1 x%2").arg(it.key()).arg(it.value());
+        QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(", ")));
+        QVERIFY(asked.contains("/media/ring-6.png") && asked.contains("/media/face-1.png"));
+        QVERIFY(m_app->warnings().isEmpty());
+    }
+
     void pullingPastTheTopRefreshes_data()
     {
         QTest::addColumn<int>("pull");

@@ -1,6 +1,9 @@
 #include "api/models.h"
 #include "app_harness.h"
+#include "picture_cache.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -22,12 +25,24 @@ PostCard post(const QString& kind, const QStringList& media)
     return PostCard::fromJson(QJsonObject{{"id", 1}, {"kind", kind}, {"media", list}, {"caption", "Hello"}});
 }
 
+QByteArray plainPng(const QColor& colour)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 } // namespace
 
 class SharedViewsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakeServer> m_server;
+    PictureNetworkFactory m_pictures;
     std::unique_ptr<AppHarness> m_app;
     std::vector<std::unique_ptr<QObject>> m_made;
 
@@ -64,12 +79,38 @@ class SharedViewsTest : public QObject {
         return best;
     }
 
+    QColor faceColour(int member) { return QColor::fromHsv(member * 30, 255, 255); }
+    QString facePath(int round, int member) { return QString("/media/r%1m%2.png").arg(round).arg(member); }
+    void checkFaces(QQuickItem* list, bool allShown)
+    {
+        QList<QQuickItem*> faces;
+        for (auto* item : list->property("contentItem").value<QQuickItem*>()->childItems())
+            if (item->objectName() == "face" && item->isVisible())
+                faces << item;
+        if (allShown)
+            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(faces.begin(), faces.end(),
+                                                 [](QQuickItem* f) { return f->property("pictureShown").toBool(); }),
+                                     10000);
+        const QImage window = m_app->view().grabWindow();
+        for (auto* face : faces) {
+            if (!face->property("pictureShown").toBool())
+                continue;
+            const QColor shown = window.pixelColor(face->mapToScene({face->width() / 2, face->height() / 2}).toPoint());
+            const QColor wanted = faceColour(face->property("member").toInt());
+            QVERIFY2(qAbs(shown.red() - wanted.red()) < 8 && qAbs(shown.green() - wanted.green()) < 8
+                         && qAbs(shown.blue() - wanted.blue()) < 8,
+                     qPrintable(face->property("imageUrl").toString() + " shows " + shown.name() + ", not " + wanted.name()));
+        }
+    }
+
 private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<FakeServer>();
         m_server->on("GET", "/media/a.png", {200, greenPng(), "image/png", 0, {}});
         m_app = std::make_unique<AppHarness>(*m_server);
+        // Pictures come through the app's own network and cache, as when it runs.
+        m_app->view().engine()->setNetworkAccessManagerFactory(&m_pictures);
         QVERIFY(m_app->show());
         QTRY_VERIFY(m_app->find("loginScreen"));
     }
@@ -105,6 +146,57 @@ private Q_SLOTS:
         QVERIFY(!child(pictured, "letterFace")->isVisible());
         QVERIFY(!child(pictured, "storyRing") && !child(pictured, "seenRing")->isVisible());
         QCOMPARE(m_server->last().path, QString("/media/a.png"));
+    }
+
+    // Faces in a list whose rows change under its delegates while their
+    // pictures are on their way, one held back so the answers come out of
+    // order and no longer wanted when it comes: a face shows its own member's
+    // picture or none, never another's, and so does a later start that reads
+    // the pictures from the cache.
+    void facesInChangingRowsShowTheirOwnPictures()
+    {
+        constexpr int members = 12, rows = 10, rounds = 4;
+        for (int round = 0; round < rounds; ++round)
+            for (int m = 0; m < members; ++m)
+                m_server->on("GET", facePath(round, m), {200, plainPng(faceColour(m)), "image/png", 0, {}});
+        auto* list = make("ListView {\n"
+                          "  width: 1000; height: 64; orientation: ListView.Horizontal; spacing: 4; reuseItems: true\n"
+                          "  property int faceSize: 60\n"
+                          "  model: ListModel { id: rows }\n"
+                          "  delegate: Avatar { required property int member; required property string address\n"
+                          "    objectName: \"face\"; size: ListView.view.faceSize; name: \"m\"; imageUrl: address }\n"
+                          "  function show(round, first, count) {\n"
+                          "    for (let i = 0; i < count; ++i) {\n"
+                          "      const m = (first + i) % 12\n"
+                          "      const row = { member: m, address: \"/media/r\" + round + \"m\" + m + \".png\" }\n"
+                          "      if (i < rows.count) rows.set(i, row); else rows.append(row) } } }");
+        QVERIFY(list);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->view()));
+        const auto show = [list](int round, int first) {
+            QMetaObject::invokeMethod(list, "show", Q_ARG(QVariant, round), Q_ARG(QVariant, first), Q_ARG(QVariant, rows));
+        };
+
+        for (int round = 0; round < rounds; ++round) {
+            const int held = round * 3;
+            m_server->hold("GET", facePath(round, held));
+            show(round, held);
+            QTRY_COMPARE(m_server->count("GET", facePath(round, held)), 1);
+            // Recycled onto other members while the held picture is on its way.
+            show(round, held + 5);
+            checkFaces(list, false);
+            if (QTest::currentTestFailed())
+                return;
+            m_server->release();
+            checkFaces(list, true);
+            if (QTest::currentTestFailed())
+                return;
+        }
+
+        // A later start: another decode size, so the pictures come from the disk.
+        const int asked = int(m_server->requests().size());
+        list->setProperty("faceSize", 42);
+        checkFaces(list, true);
+        QCOMPARE(int(m_server->requests().size()), asked);
     }
 
     // A list on a busy machine builds its cards a little per frame. Built
