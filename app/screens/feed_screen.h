@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <exception>
 
 class Navigator;
 class Session;
@@ -66,6 +67,7 @@ Q_SIGNALS:
 
 private:
     PostListModel* listNamed(const QString& list);
+    void showError(std::exception_ptr failure);
     QString me() const;
     QCoro::Task<> runAddStory();
 
