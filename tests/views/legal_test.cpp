@@ -240,8 +240,9 @@ private Q_SLOTS:
         m_server->hold("GET", "/legal/api/status");
         Perishable<Navigator> gone;
         gone.get()->attach(item("navigator"));
+        const int asked = m_server->count("GET", "/legal/api/status");
         auto running = start(routine, gone.get());
-        QTRY_COMPARE(m_server->count("GET", "/legal/api/status"), 1);
+        QTRY_COMPARE(m_server->count("GET", "/legal/api/status"), asked + 1);
         gone.end();
         m_server->release();
         await(std::move(running));
