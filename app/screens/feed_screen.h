@@ -79,6 +79,8 @@ private:
     QList<StoryRing> m_rings;
     int m_page = 0;
     int m_reloadGeneration = 0;
+    // How many reloads have filled the lists.
+    int m_fills = 0;
     qint64 m_followingCount = 0;
     bool m_loading = true;
     bool m_hasMore = false;
