@@ -12,7 +12,7 @@ QUrl page(const char* file)
 }
 
 // A free coroutine: a Nav is a small value that may be gone before the report ends.
-QCoro::Task<> reportFailure(Session* session, Navigator* navigator, QPointer<QObject> place,
+QCoro::Task<> reportFailure(QPointer<Session> session, QPointer<Navigator> navigator, QPointer<QObject> place,
                             std::exception_ptr failure)
 {
     QString message;
@@ -20,7 +20,8 @@ QCoro::Task<> reportFailure(Session* session, Navigator* navigator, QPointer<QOb
         std::rethrow_exception(failure);
     } catch (const ApiException& e) {
         if (e.status == 401) {
-            session->expired();
+            if (session)
+                session->expired();
             co_return;
         }
         message = e.message;
@@ -28,12 +29,14 @@ QCoro::Task<> reportFailure(Session* session, Navigator* navigator, QPointer<QOb
         message = QStringLiteral("Could not reach the server. Check your internet connection.");
     }
     if (isRulesError(failure)) {
+        if (!session)
+            co_return;
         const bool accepted = co_await ensureRules(place, session->api(), navigator);
-        if (accepted && place)
+        if (accepted && place && navigator)
             navigator->showMessage(t(QStringLiteral("Thank you. Please try again.")));
         co_return;
     }
-    if (place)
+    if (place && navigator)
         navigator->showMessage(t(message));
 }
 
@@ -58,6 +61,8 @@ QCoro::Task<QSet<QString>> storyViewer(Navigator* navigator, QList<StoryRing> ri
 }
 
 } // namespace
+
+Nav::Nav(Session* session, Navigator* navigator) : m_session(session), m_navigator(navigator) {}
 
 QCoro::Task<> Nav::openProfile(QPointer<QObject>, QString username) const
 {

@@ -16,10 +16,11 @@ class Session;
 // server call.
 class Nav {
 public:
-    Nav(Session* session, Navigator* navigator) : m_session(session), m_navigator(navigator) {}
+    Nav(Session* session, Navigator* navigator);
 
     // Signs out on 401, asks for the rules on "accept_rules", otherwise shows
     // the failure at the bottom of the window, unless `place` has closed.
+    // Shows nothing once the session or the navigator is gone.
     QCoro::Task<> showApiError(QPointer<QObject> place, std::exception_ptr failure) const;
 
     // Opens a member's profile as a full page; ends when it is closed.
@@ -30,6 +31,6 @@ public:
     QCoro::Task<QSet<QString>> openStories(QPointer<QObject> place, QList<StoryRing> rings, int start) const;
 
 private:
-    Session* m_session;
-    Navigator* m_navigator;
+    QPointer<Session> m_session;
+    QPointer<Navigator> m_navigator;
 };

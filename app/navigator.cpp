@@ -43,7 +43,10 @@ QCoro::Task<QVariant> Navigator::push(QUrl page, QVariantMap properties, Transit
     SignalRelay closed;
     m_closing.insert(key, &closed);
     connect(key, &QObject::destroyed, &closed, &SignalRelay::fired, Qt::QueuedConnection);
+    QPointer<Navigator> self(this);
     co_await qCoro(&closed, &SignalRelay::fired);
+    if (!self)
+        co_return QVariant();
     m_closing.remove(key);
     co_return m_results.take(key);
 }
@@ -73,14 +76,17 @@ QCoro::Task<QVariant> Navigator::openSheet(QUrl sheet, QVariantMap properties)
         qWarning("%s", qPrintable(component.errorString()));
         co_return QVariant();
     }
+    QObject* key = popup.data();
     SignalRelay closed;
-    connect(popup.data(), SIGNAL(closed()), &closed, SIGNAL(fired()));
+    connect(key, SIGNAL(closed()), &closed, SIGNAL(fired()));
     QMetaObject::invokeMethod(popup, "open");
+    QPointer<Navigator> self(this);
     co_await qCoro(&closed, &SignalRelay::fired);
-    const QVariant result = m_results.take(popup.data());
     if (popup)
         popup->deleteLater();
-    co_return result;
+    if (!self)
+        co_return QVariant();
+    co_return m_results.take(key);
 }
 
 void Navigator::closeSheet(QObject* sheet, const QVariant& result)

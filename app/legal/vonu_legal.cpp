@@ -2,6 +2,7 @@
 #include "i18n/i18n.h"
 #include "navigator.h"
 #include "widgets/open_external.h"
+#include "utils/guarded.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,7 +61,7 @@ bool isRulesError(std::exception_ptr failure)
     }
 }
 
-QCoro::Task<bool> ensureRules(QPointer<QObject> place, Api* api, Navigator* navigator)
+QCoro::Task<bool> ensureRules(QPointer<QObject> place, QPointer<Api> api, QPointer<Navigator> navigator)
 {
     QJsonObject status;
     try {
@@ -72,9 +73,9 @@ QCoro::Task<bool> ensureRules(QPointer<QObject> place, Api* api, Navigator* navi
     const bool social = needed(status, "social");
     if (!platform && !social)
         co_return true;
-    if (!place)
+    if (!place || !api || !navigator)
         co_return false;
-    const QVariantMap properties{{QStringLiteral("api"), QVariant::fromValue(api)},
+    const QVariantMap properties{{QStringLiteral("api"), QVariant::fromValue(api.data())},
                                  {QStringLiteral("status"), status},
                                  {QStringLiteral("platformNeeded"), platform},
                                  {QStringLiteral("socialNeeded"), social}};
@@ -83,8 +84,8 @@ QCoro::Task<bool> ensureRules(QPointer<QObject> place, Api* api, Navigator* navi
     co_return result == QVariant(true);
 }
 
-QCoro::Task<> showReportSheet(QPointer<QObject> place, Api* api, Navigator* navigator, QString kind, QString owner,
-                              qint64 targetId, QString src)
+QCoro::Task<> showReportSheet(QPointer<QObject> place, QPointer<Api> api, QPointer<Navigator> navigator, QString kind,
+                              QString owner, qint64 targetId, QString src)
 {
     QVariantList reasons;
     try {
@@ -96,13 +97,13 @@ QCoro::Task<> showReportSheet(QPointer<QObject> place, Api* api, Navigator* navi
         }
     } catch (...) {
     }
-    if (!place)
+    if (!place || !api || !navigator)
         co_return;
     if (reasons.isEmpty()) {
         navigator->showMessage(t(tryAgain));
         co_return;
     }
-    const QVariantMap properties{{QStringLiteral("api"), QVariant::fromValue(api)},
+    const QVariantMap properties{{QStringLiteral("api"), QVariant::fromValue(api.data())},
                                  {QStringLiteral("reasons"), reasons},
                                  {QStringLiteral("kind"), kind},
                                  {QStringLiteral("targetId"), targetId},
@@ -110,7 +111,7 @@ QCoro::Task<> showReportSheet(QPointer<QObject> place, Api* api, Navigator* navi
                                  {QStringLiteral("owner"), owner}};
     const QVariant result = co_await navigator->openSheet(QUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/ReportSheet.qml")),
                                                           properties);
-    if (result == QVariant(true) && place)
+    if (result == QVariant(true) && place && navigator)
         navigator->showMessage(t(QStringLiteral("Thank you. Your report was sent and will be reviewed.")));
 }
 
@@ -180,26 +181,26 @@ QCoro::Task<> RulesScreenController::runAccept()
     m_saving = true;
     m_error.clear();
     Q_EMIT changed();
-    QPointer<RulesScreenController> self(this);
-    std::exception_ptr failure;
-    try {
-        const QJsonObject platform{{"kind", "platform"}, {"lang", appLang()->code()}};
-        const QJsonObject social{{"kind", "social"}, {"lang", appLang()->code()}};
-        if (m_platformNeeded)
-            co_await m_api->postJson(QStringLiteral("/legal/api/accept"), platform);
-        if (self && m_socialNeeded)
-            co_await m_api->postJson(QStringLiteral("/legal/api/accept"), social);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    if (failure)
+    const auto refused = [this](std::exception_ptr failure) {
+        m_saving = false;
         m_error = failureText(failure);
+        Q_EMIT changed();
+    };
+    const QJsonObject platform{{"kind", "platform"}, {"lang", appLang()->code()}};
+    const QJsonObject social{{"kind", "social"}, {"lang", appLang()->code()}};
+    if (m_platformNeeded) {
+        const auto done = co_await guarded(this, m_api->postJson(QStringLiteral("/legal/api/accept"), platform), refused);
+        if (!done || !m_api)
+            co_return;
+    }
+    if (m_socialNeeded) {
+        const auto done = co_await guarded(this, m_api->postJson(QStringLiteral("/legal/api/accept"), social), refused);
+        if (!done)
+            co_return;
+    }
+    m_saving = false;
     Q_EMIT changed();
-    if (!failure)
-        Q_EMIT accepted();
+    Q_EMIT accepted();
 }
 
 QUrl RulesScreenController::linkUrl(const QString& key) const
@@ -226,22 +227,18 @@ QCoro::Task<> ReportSheetController::runSend()
     m_sending = true;
     m_error.clear();
     Q_EMIT changed();
-    QPointer<ReportSheetController> self(this);
-    std::exception_ptr failure;
-    try {
-        const QJsonObject report{{"kind", m_kind},         {"target_id", m_targetId},
-                                 {"src", m_src},           {"owner", m_owner},
-                                 {"reason", m_selectedKey}, {"note", m_note.trimmed()}};
-        co_await m_api->postJson(QStringLiteral("/legal/api/report"), report);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const QJsonObject report{{"kind", m_kind},         {"target_id", m_targetId},
+                             {"src", m_src},           {"owner", m_owner},
+                             {"reason", m_selectedKey}, {"note", m_note.trimmed()}};
+    const auto reported = co_await guarded(this, m_api->postJson(QStringLiteral("/legal/api/report"), report),
+                                           [this](std::exception_ptr failure) {
+                                               m_sending = false;
+                                               m_error = failureText(failure);
+                                               Q_EMIT changed();
+                                           });
+    if (!reported)
         co_return;
     m_sending = false;
-    if (failure)
-        m_error = failureText(failure);
     Q_EMIT changed();
-    if (!failure)
-        Q_EMIT sent();
+    Q_EMIT sent();
 }

@@ -17,10 +17,11 @@ QCoro::Task<QJsonObject> legalStatus(Api* api);
 // True exactly when the failure is a refusal until the rules are accepted.
 bool isRulesError(std::exception_ptr failure);
 // True when nothing needs accepting or the member accepted; false when they
-// left the rules screen without accepting or `place` closed meanwhile.
-QCoro::Task<bool> ensureRules(QPointer<QObject> place, Api* api, Navigator* navigator);
-QCoro::Task<> showReportSheet(QPointer<QObject> place, Api* api, Navigator* navigator, QString kind, QString owner,
-                              qint64 targetId, QString src = {});
+// left the rules screen without accepting or `place` (or the navigator) went
+// meanwhile.
+QCoro::Task<bool> ensureRules(QPointer<QObject> place, QPointer<Api> api, QPointer<Navigator> navigator);
+QCoro::Task<> showReportSheet(QPointer<QObject> place, QPointer<Api> api, QPointer<Navigator> navigator, QString kind,
+                              QString owner, qint64 targetId, QString src = {});
 
 // The rules screen: which rule sets need accepting, their points, the tick
 // boxes and the acceptance, platform first.
@@ -72,7 +73,7 @@ Q_SIGNALS:
     void accepted();
 
 private:
-    Api* m_api = nullptr;
+    QPointer<Api> m_api;
     QJsonObject m_status;
     bool m_platformNeeded = false;
     bool m_socialNeeded = false;
@@ -114,7 +115,7 @@ Q_SIGNALS:
     void sent();
 
 private:
-    Api* m_api = nullptr;
+    QPointer<Api> m_api;
     QVariantList m_reasons;
     QString m_kind;
     qint64 m_targetId = 0;

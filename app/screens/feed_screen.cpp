@@ -3,6 +3,7 @@
 #include "nav.h"
 #include "navigator.h"
 #include "store/session.h"
+#include "utils/guarded.h"
 
 FeedScreenController::FeedScreenController(QObject* parent) : QObject(parent) {}
 
@@ -35,6 +36,11 @@ PostListModel* FeedScreenController::listNamed(const QString& list)
     return list == QLatin1String("suggested") ? &m_suggested : &m_posts;
 }
 
+void FeedScreenController::showError(std::exception_ptr failure)
+{
+    Nav(m_session, m_navigator).showApiError(this, failure);
+}
+
 void FeedScreenController::reload()
 {
     runReload();
@@ -47,32 +53,25 @@ QCoro::Task<> FeedScreenController::runReload()
     m_loading = true;
     m_error.clear();
     Q_EMIT changed();
-    QPointer<FeedScreenController> self(this);
     // Only the latest reload may fill the lists, whichever reply comes last.
     const int generation = ++m_reloadGeneration;
-    std::exception_ptr failure;
-    FeedPage page;
-    try {
-        page = co_await m_service->feed(0);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_reloadGeneration)
-        co_return;
-    m_loading = false;
-    if (failure) {
+    const auto page = co_await guarded(this, m_service->feed(0), [this, generation](std::exception_ptr failure) {
+        if (generation != m_reloadGeneration)
+            return;
+        m_loading = false;
         m_error = QStringLiteral("Could not reach the server. Check your internet connection.");
         Q_EMIT changed();
-        if (m_session && m_navigator)
-            co_await Nav(m_session, m_navigator).showApiError(self.data(), failure);
+        showError(failure);
+    });
+    if (!page || generation != m_reloadGeneration)
         co_return;
-    }
-    m_posts.reset(page.items);
-    m_suggested.reset(page.discover);
-    m_rings = page.stories;
-    m_followingCount = page.followingCount;
-    m_hasMore = page.hasMore;
+    m_posts.reset(page->items);
+    m_suggested.reset(page->discover);
+    m_rings = page->stories;
+    m_followingCount = page->followingCount;
+    m_hasMore = page->hasMore;
     m_page = 0;
+    m_loading = false;
     Q_EMIT changed();
 }
 
@@ -87,26 +86,21 @@ QCoro::Task<> FeedScreenController::runLoadMore()
         co_return;
     m_loadingMore = true;
     Q_EMIT changed();
-    QPointer<FeedScreenController> self(this);
-    std::exception_ptr failure;
-    FeedPage page;
-    try {
-        page = co_await m_service->feed(m_page + 1);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    // A page asked for before a reload belongs to the list the reload replaced.
+    const int generation = m_reloadGeneration;
+    const auto page = co_await guarded(this, m_service->feed(m_page + 1), [this, generation](std::exception_ptr failure) {
+        if (generation == m_reloadGeneration)
+            showError(failure);
+        m_loadingMore = false;
+        Q_EMIT changed();
+    });
+    if (!page)
         co_return;
-    if (failure) {
-        if (m_session && m_navigator)
-            co_await Nav(m_session, m_navigator).showApiError(self.data(), failure);
-    } else {
-        m_posts.append(page.items);
-        m_hasMore = page.hasMore;
+    if (generation == m_reloadGeneration) {
+        m_posts.append(page->items);
+        m_hasMore = page->hasMore;
         ++m_page;
     }
-    if (!self)
-        co_return;
     m_loadingMore = false;
     Q_EMIT changed();
 }
@@ -122,13 +116,18 @@ QCoro::Task<> FeedScreenController::runOpen(QString list, int index)
     if (!m_navigator || !m_session || index < 0 || index >= model->rowCount())
         co_return;
     QPointer<FeedScreenController> self(this);
+    const QString key = model->key(model->posts().at(index));
     const auto result = co_await Nav(m_session, m_navigator).openPost(self.data(), model->posts().at(index));
     if (!self)
         co_return;
+    // The list may have been reloaded while the post was open.
+    const int row = model->rowOf(key, index);
+    if (row < 0)
+        co_return;
     if (result)
-        model->replace(index, *result);
+        model->replace(row, *result);
     else
-        model->remove(index);
+        model->remove(row);
 }
 
 void FeedScreenController::store(const QString& list, int index, const QVariant& post)

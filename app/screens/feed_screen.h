@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <exception>
 
 class Navigator;
 class Session;
@@ -67,6 +68,7 @@ Q_SIGNALS:
 
 private:
     PostListModel* listNamed(const QString& list);
+    void showError(std::exception_ptr failure);
     QString me() const;
     QCoro::Task<> runAddStory();
 
@@ -78,6 +80,8 @@ private:
     QList<StoryRing> m_rings;
     int m_page = 0;
     int m_reloadGeneration = 0;
+    // How many reloads have filled the lists.
+    int m_fills = 0;
     qint64 m_followingCount = 0;
     bool m_loading = true;
     bool m_hasMore = false;

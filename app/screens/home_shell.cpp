@@ -1,6 +1,7 @@
 #include "home_shell.h"
 #include "legal/vonu_legal.h"
 #include "navigator.h"
+#include "utils/guarded.h"
 
 QString HomeShellController::badgeText(qint64 count)
 {
@@ -36,18 +37,15 @@ QCoro::Task<> HomeShellController::badges()
 {
     if (!m_service)
         co_return;
-    QPointer<HomeShellController> self(this);
-    Badges counts;
-    try {
-        counts = co_await m_service->badges();
-    } catch (...) {
-        // Counts are a courtesy: the old ones stay.
+    // Refreshes overlap (a tab switch while a page closes): only the latest
+    // request's answer counts, whichever comes last.
+    const int generation = ++m_badgesGeneration;
+    // Counts are a courtesy: on failure the old ones stay.
+    const auto counts = co_await guarded(this, m_service->badges(), [](std::exception_ptr) {});
+    if (!counts || generation != m_badgesGeneration)
         co_return;
-    }
-    if (!self)
-        co_return;
-    m_activity = counts.activity;
-    m_messages = counts.messages;
+    m_activity = counts->activity;
+    m_messages = counts->messages;
     Q_EMIT changed();
 }
 

@@ -57,6 +57,7 @@ private:
     QPointer<LumbrelService> m_service;
     QPointer<Navigator> m_navigator;
     int m_selectedTab = 0;
+    int m_badgesGeneration = 0;
     qint64 m_activity = 0;
     qint64 m_messages = 0;
     bool m_reelsActive = false;

@@ -15,6 +15,14 @@ QString PostListModel::key(const PostCard& post) const
     return m_keyPrefix + post.src + QLatin1Char('/') + QString::number(post.id);
 }
 
+int PostListModel::rowOf(const QString& key, int hint) const
+{
+    if (hint >= 0 && hint < m_posts.size() && this->key(m_posts.at(hint)) == key)
+        return hint;
+    const auto found = std::find_if(m_posts.cbegin(), m_posts.cend(), [&](const PostCard& p) { return this->key(p) == key; });
+    return found == m_posts.cend() ? -1 : int(found - m_posts.cbegin());
+}
+
 QVariant PostListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))

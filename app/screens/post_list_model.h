@@ -29,6 +29,9 @@ public:
     void replace(int row, const PostCard& post);
     void remove(int row);
     QString key(const PostCard& post) const;
+    // The row holding `key`: `hint` when it still does, else the first that
+    // does, or -1 when none does.
+    int rowOf(const QString& key, int hint) const;
 
 private:
     QString m_keyPrefix;

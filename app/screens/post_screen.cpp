@@ -3,6 +3,7 @@
 #include "nav.h"
 #include "navigator.h"
 #include "store/session.h"
+#include "utils/guarded.h"
 
 namespace {
 
@@ -37,30 +38,25 @@ QCoro::Task<> PostScreenController::load()
 {
     if (!m_service)
         co_return;
-    QPointer<PostScreenController> self(this);
-    PostDetail detail;
-    std::exception_ptr failure;
-    try {
-        detail = co_await m_service->post(m_input.id, m_input.src);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
+    auto detail = co_await guarded(this, m_service->post(m_input.id, m_input.src), [this](std::exception_ptr failure) {
         // Kept in English: the view translates it.
         m_error = QStringLiteral("Could not load this post.");
         Q_EMIT errorChanged();
-        if (m_session && m_navigator)
-            Nav(m_session, m_navigator).showApiError(this, failure);
+        showError(failure);
+    });
+    if (!detail)
         co_return;
-    }
-    m_post = detail.post;
-    m_comments = detail.comments;
+    m_post = detail->post;
+    m_comments = detail->comments;
     m_detail = std::move(detail);
     Q_EMIT detailChanged();
     Q_EMIT commentsChanged();
     Q_EMIT postChanged();
+}
+
+void PostScreenController::showError(std::exception_ptr failure)
+{
+    Nav(m_session, m_navigator).showApiError(this, failure);
 }
 
 void PostScreenController::setSending(bool sending)
@@ -82,28 +78,19 @@ QCoro::Task<> PostScreenController::runSend(QString text)
     if (trimmed.isEmpty() || m_sending || !m_service)
         co_return;
     setSending(true);
-    QPointer<PostScreenController> self(this);
-    PostComment added;
-    std::exception_ptr failure;
-    try {
-        added = co_await m_service->comment(m_post, trimmed);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const auto added = co_await guarded(this, m_service->comment(m_post, trimmed), [this](std::exception_ptr failure) {
+        showError(failure);
+        setSending(false);
+    });
+    if (!added)
         co_return;
-    if (failure) {
-        if (m_session && m_navigator)
-            Nav(m_session, m_navigator).showApiError(this, failure);
-    } else {
-        Q_EMIT commentSent();
-        m_comments.append(added);
-        PostCard::Changes counted;
-        counted.comments = m_post.comments + 1;
-        m_post = m_post.copyWith(counted);
-        Q_EMIT commentsChanged();
-        Q_EMIT postChanged();
-    }
+    Q_EMIT commentSent();
+    m_comments.append(*added);
+    PostCard::Changes counted;
+    counted.comments = m_post.comments + 1;
+    m_post = m_post.copyWith(counted);
+    Q_EMIT commentsChanged();
+    Q_EMIT postChanged();
     setSending(false);
 }
 
@@ -114,30 +101,20 @@ void PostScreenController::ownerMenu()
 
 QCoro::Task<> PostScreenController::runOwnerMenu()
 {
-    Navigator* navigator = m_navigator;
-    if (!navigator || !m_service)
+    if (!m_navigator || !m_service)
         co_return;
     QPointer<PostScreenController> self(this);
-    const QVariant chosen = co_await navigator->openSheet(view("PostOwnerSheet.qml"));
-    if (chosen != QVariant(true) || !self)
+    const QVariant chosen = co_await m_navigator->openSheet(view("PostOwnerSheet.qml"));
+    if (chosen != QVariant(true) || !self || !m_navigator)
         co_return;
-    const QVariant confirmed = co_await navigator->openSheet(view("DeletePostDialog.qml"));
+    const QVariant confirmed = co_await m_navigator->openSheet(view("DeletePostDialog.qml"));
     if (confirmed != QVariant(true) || !self || !m_service)
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await m_service->deletePost(m_post.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
+    const auto done = co_await guarded(this, m_service->deletePost(m_post.id), [this](std::exception_ptr failure) {
+        showError(failure);
+    });
+    if (done)
         Q_EMIT deleted();
-        co_return;
-    }
-    if (m_session)
-        Nav(m_session, navigator).showApiError(this, failure);
 }
 
 bool PostScreenController::isMine(const QString& owner) const

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
+#include <exception>
 #include <optional>
 
 class Navigator;
@@ -72,6 +73,7 @@ Q_SIGNALS:
 
 private:
     void setSending(bool sending);
+    void showError(std::exception_ptr failure);
 
     QPointer<LumbrelService> m_service;
     QPointer<Session> m_session;

@@ -4,6 +4,7 @@
 #include "nav.h"
 #include "navigator.h"
 #include "store/session.h"
+#include "utils/guarded.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -102,26 +103,18 @@ QCoro::Task<> PostViewController::runLike(bool onlyOn)
     guess.likes = before.likes + (before.liked ? -1 : 1);
     set(before.copyWith(guess));
     setLiking(true);
-    QPointer<PostViewController> self(this);
-    LikeResult result;
-    std::exception_ptr failure;
-    try {
-        result = co_await m_service->like(before);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
+    const auto rollBack = [this, before](std::exception_ptr failure) {
         set(before);
-        if (m_session && m_navigator)
-            Nav(m_session, m_navigator).showApiError(this, failure);
-    } else {
-        PostCard::Changes answer;
-        answer.liked = result.liked;
-        answer.likes = result.likes;
-        set(m_post.copyWith(answer));
-    }
+        showError(failure);
+        setLiking(false);
+    };
+    const auto result = co_await guarded(this, m_service->like(before), rollBack);
+    if (!result)
+        co_return;
+    PostCard::Changes answer;
+    answer.liked = result->liked;
+    answer.likes = result->likes;
+    set(m_post.copyWith(answer));
     setLiking(false);
 }
 
@@ -138,25 +131,21 @@ QCoro::Task<> PostViewController::runSave()
     PostCard::Changes flip;
     flip.saved = !before.saved;
     set(before.copyWith(flip));
-    QPointer<PostViewController> self(this);
-    bool saved = false;
-    std::exception_ptr failure;
-    try {
-        saved = co_await m_service->save(before);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
+    const auto rollBack = [this, before](std::exception_ptr failure) {
         set(before);
-        if (m_session && m_navigator)
-            Nav(m_session, m_navigator).showApiError(this, failure);
+        showError(failure);
+    };
+    const auto saved = co_await guarded(this, m_service->save(before), rollBack);
+    if (!saved)
         co_return;
-    }
     PostCard::Changes answer;
-    answer.saved = saved;
+    answer.saved = *saved;
     set(m_post.copyWith(answer));
+}
+
+void PostViewController::showError(std::exception_ptr failure)
+{
+    Nav(m_session, m_navigator).showApiError(this, failure);
 }
 
 void PostViewController::saveToCollection()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+#include <exception>
 
 class Navigator;
 class Session;
@@ -72,6 +73,7 @@ Q_SIGNALS:
 
 private:
     void setLiking(bool liking);
+    void showError(std::exception_ptr failure);
 
     QPointer<LumbrelService> m_service;
     QPointer<Session> m_session;

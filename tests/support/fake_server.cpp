@@ -16,6 +16,10 @@ struct FakeServer::State {
     mutable std::mutex mutex;
     QMap<QString, Reply> replies;
     QSet<QString> held;
+    // Held requests by arrival, and those let go one by one.
+    QList<int> waiting;
+    QSet<int> freed;
+    int arrivals = 0;
     std::condition_variable released;
     QList<Request> requests;
 };
@@ -42,7 +46,12 @@ FakeServer::FakeServer() : d(std::make_unique<State>())
             std::unique_lock lock(d->mutex);
             d->requests.append(request);
             const auto key = request.method + QLatin1Char(' ') + request.path;
-            d->released.wait(lock, [this, &key] { return !d->held.contains(key); });
+            const int arrival = ++d->arrivals;
+            if (d->held.contains(key))
+                d->waiting.append(arrival);
+            d->released.wait(lock, [&] { return !d->held.contains(key) || d->freed.contains(arrival); });
+            d->waiting.removeOne(arrival);
+            d->freed.remove(arrival);
             if (d->replies.contains(key))
                 reply = d->replies.value(key);
             else
@@ -129,6 +138,16 @@ void FakeServer::release()
     {
         std::lock_guard lock(d->mutex);
         d->held.clear();
+    }
+    d->released.notify_all();
+}
+
+void FakeServer::releaseLatest()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->waiting.isEmpty())
+            d->freed.insert(d->waiting.takeLast());
     }
     d->released.notify_all();
 }

@@ -54,6 +54,9 @@ public:
     // so a test can look at the screen while a reply is on its way.
     void hold(const QString& method, const QString& path);
     void release();
+    // Lets only the latest held request go on; the earlier ones keep waiting,
+    // so a test can make replies land in the opposite order.
+    void releaseLatest();
 
     QList<Request> requests() const;
     int count(const QString& method, const QString& path) const;

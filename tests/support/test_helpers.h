@@ -3,7 +3,9 @@
 #include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QEventLoop>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <QList>
 #include <QString>
@@ -54,6 +56,29 @@ bool showsLiterally(QQuickItem* text);
 // The contrast ratio (1 to 21) of two colours, as accessibility guidelines
 // measure it; 4.5 or more reads well at small sizes.
 double contrast(const QColor& a, const QColor& b);
+
+// One T in memory of its own. `end()` destroys it and fills that memory with
+// garbage, so a pointer kept past its end crashes at its first use instead of
+// quietly reading what was left there.
+template<typename T>
+class Perishable {
+public:
+    Perishable() : m_object(new (m_memory) T) {}
+    ~Perishable() { end(); }
+    T* get() const { return m_object; }
+    void end()
+    {
+        if (!m_object)
+            return;
+        m_object->~T();
+        m_object = nullptr;
+        std::memset(m_memory, 0xA5, sizeof m_memory);
+    }
+
+private:
+    alignas(T) unsigned char m_memory[sizeof(T)];
+    T* m_object;
+};
 
 // Collects every warning Qt prints while it lives (QML warnings among them),
 // so a test can insist there were none.

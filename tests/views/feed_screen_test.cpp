@@ -278,16 +278,72 @@ private Q_SLOTS:
         QVERIFY(m_app->warnings().isEmpty());
     }
 
-    void theLatestReloadWins()
+    // The request answered last was sent first: its reply changes nothing.
+    void aReplyOvertakenByAReloadIsDropped_data()
     {
-        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({post(1)}, false), 400);
-        auto first = m_feed->runReload();
-        QTRY_COMPARE(m_server->count("GET", "/api/v1/lumbrel/feed"), 1);
-        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({post(2)}, false));
+        QTest::addColumn<bool>("firstLoadsMore");
+        QTest::newRow("an earlier reload") << false;
+        QTest::newRow("a page asked for before the reload") << true;
+    }
+    void aReplyOvertakenByAReloadIsDropped()
+    {
+        QFETCH(bool, firstLoadsMore);
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({post(1)}, true));
         await(m_feed->runReload());
+        m_server->hold("GET", "/api/v1/lumbrel/feed");
+        auto first = firstLoadsMore ? m_feed->runLoadMore() : m_feed->runReload();
+        QTRY_COMPARE(m_server->count("GET", "/api/v1/lumbrel/feed"), 2);
+        auto reload = m_feed->runReload();
+        QTRY_COMPARE(m_server->count("GET", "/api/v1/lumbrel/feed"), 3);
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({post(2)}, true));
+        m_server->releaseLatest();
+        await(std::move(reload));
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({post(3)}, false));
+        m_server->release();
         await(std::move(first));
         QCOMPARE(ids(m_feed->posts()), QList<qint64>({2}));
-        QVERIFY(!m_feed->loading());
+        QCOMPARE(m_feed->page(), 0);
+        QVERIFY(m_feed->hasMore() && !m_feed->loading() && !m_feed->loadingMore());
+    }
+
+    // The feed reloads while a post is open; what the post page hands back
+    // lands on that post wherever it now is, or nowhere.
+    void anOpenedPostIsFoundAgainByItsKey_data()
+    {
+        QTest::addColumn<QList<int>>("reloaded");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QList<qint64>>("expected");
+        QTest::addColumn<QList<qint64>>("liked");
+        QTest::newRow("moved, deleted") << QList<int>{9, 1, 2} << true << QList<qint64>{9, 1} << QList<qint64>{};
+        QTest::newRow("moved, liked") << QList<int>{9, 1, 2} << false << QList<qint64>{9, 1, 2} << QList<qint64>{2};
+        QTest::newRow("gone, deleted") << QList<int>{9, 1} << true << QList<qint64>{9, 1} << QList<qint64>{};
+        QTest::newRow("gone, liked") << QList<int>{9, 1} << false << QList<qint64>{9, 1} << QList<qint64>{};
+    }
+    void anOpenedPostIsFoundAgainByItsKey()
+    {
+        QFETCH(QList<int>, reloaded);
+        QFETCH(bool, deleted);
+        QFETCH(QList<qint64>, expected);
+        QFETCH(QList<qint64>, liked);
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page({post(1), post(2)}, false));
+        await(m_feed->runReload());
+        auto opening = m_feed->runOpen("posts", 1);
+        QTRY_VERIFY(m_app->find("postScreen"));
+        QJsonArray items;
+        for (int id : reloaded)
+            items.append(post(id));
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page(items, false));
+        await(m_feed->runReload());
+
+        const PostCard likedCard = PostCard::fromJson(post(2)).copyWith({.liked = true});
+        m_app->root()->navigator()->pop(deleted ? QVariant(QStringLiteral("deleted")) : QVariant::fromValue(likedCard));
+        await(std::move(opening));
+        QCOMPARE(ids(m_feed->posts()), expected);
+        QList<qint64> likedNow;
+        for (const auto& p : m_feed->posts()->posts())
+            if (p.liked)
+                likedNow << p.id;
+        QCOMPARE(likedNow, liked);
     }
 
     void storiesBarRules()

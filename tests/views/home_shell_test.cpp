@@ -1,5 +1,6 @@
 #include "app_harness.h"
 #include "i18n/i18n.h"
+#include "screens/home_shell.h"
 
 #include <QTest>
 
@@ -48,6 +49,26 @@ private Q_SLOTS:
         m_server->onJson("GET", "/api/v1/lumbrel/badges", 200, {{"activity", 0}, {"messages", 0}});
         click("railTab0");
         QTRY_COMPARE(badge("activityButton"), QString());
+    }
+
+    void anOlderBadgeAnswerDoesNotOverwriteANewerOne()
+    {
+        HomeShellController shell;
+        shell.setProperty("service", QVariant::fromValue(m_app->root()->service()));
+        const int asked = m_server->count("GET", "/api/v1/lumbrel/badges");
+        m_server->hold("GET", "/api/v1/lumbrel/badges");
+        auto older = shell.badges();
+        QTRY_COMPARE(m_server->count("GET", "/api/v1/lumbrel/badges"), asked + 1);
+        auto newer = shell.badges();
+        QTRY_COMPARE(m_server->count("GET", "/api/v1/lumbrel/badges"), asked + 2);
+        m_server->onJson("GET", "/api/v1/lumbrel/badges", 200, {{"activity", 2}, {"messages", 3}});
+        m_server->releaseLatest();
+        await(std::move(newer));
+        m_server->onJson("GET", "/api/v1/lumbrel/badges", 200, {{"activity", 1}, {"messages", 1}});
+        m_server->release();
+        await(std::move(older));
+        QCOMPARE(shell.activityCount(), 2);
+        QCOMPARE(shell.messagesCount(), 3);
     }
 
     void narrowWindowMovesTheTabsAndKeepsTheSelection()

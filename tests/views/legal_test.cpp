@@ -50,6 +50,18 @@ class LegalTest : public QObject {
     Api* api() const { return m_app->root()->api(); }
     Navigator* navigator() const { return m_app->root()->navigator(); }
 
+    // A routine that waits for the status before it uses the navigator.
+    QCoro::Task<> start(QString routine, Navigator* through)
+    {
+        const Nav nav(m_app->root()->session(), through);
+        if (routine == "rules")
+            co_await ensureRules(m_place.get(), api(), through);
+        else if (routine == "report")
+            co_await showReportSheet(m_place.get(), api(), through, "post", "ravi", 7);
+        else
+            co_await nav.showApiError(m_place.get(), apiFailure(403, "Accept the rules.", "accept_rules"));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -208,6 +220,36 @@ private Q_SLOTS:
         await(std::move(reporting));
         QCOMPARE(snackbar(), QString("Thank you. Your report was sent and will be reviewed."));
         QCOMPARE(m_server->count("POST", "/legal/api/report"), 2);
+    }
+
+    // The navigator goes while the status request is on its way: nothing may
+    // touch it afterwards (its memory is garbage, so a touch crashes).
+    void aNavigatorGoneDuringTheStatusRequestIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("rules") << "rules" << false;
+        QTest::newRow("report") << "report" << false;
+        QTest::newRow("thanks after a rules refusal") << "failure" << true;
+    }
+    void aNavigatorGoneDuringTheStatusRequestIsLeftAlone()
+    {
+        QFETCH(QString, routine);
+        QFETCH(bool, accepted);
+        m_server->onJson("GET", "/legal/api/status", 200,
+                         {{"platform", ruleSet(accepted)}, {"social", ruleSet(accepted)},
+                          {"report_reasons", QJsonArray{QJsonObject{{"key", "spam"}, {"label", "Spam"}}}}});
+        m_server->hold("GET", "/legal/api/status");
+        Perishable<Navigator> gone;
+        gone.get()->attach(item("navigator"));
+        const int asked = m_server->count("GET", "/legal/api/status");
+        auto running = start(routine, gone.get());
+        QTRY_COMPARE(m_server->count("GET", "/legal/api/status"), asked + 1);
+        gone.end();
+        m_server->release();
+        await(std::move(running));
+        QCOMPARE(navigator()->depth(), 1);
+        QVERIFY(!m_app->find("rulesScreen") && !m_app->find("sendReportButton"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "api/models.h"
 #include "app_harness.h"
 #include "nav.h"
+#include "screens/post_screen.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -224,6 +225,32 @@ private Q_SLOTS:
         tap(back());
         const auto result = await(std::move(opening));
         QVERIFY(result && result->id == 7);
+    }
+
+    // The navigator goes while the deletion is on its way; its refusal must
+    // not be shown through it (its memory is garbage, so a touch crashes).
+    void aNavigatorGoneWhileDeletingIsLeftAlone()
+    {
+        m_server->onJson("GET", postPath, 200, detail(true));
+        m_server->onJson("POST", postPath + "/delete", 500, {{"error", "Cannot delete."}});
+        m_server->hold("POST", postPath + "/delete");
+        Perishable<Navigator> gone;
+        gone.get()->attach(item("navigator"));
+        PostScreenController screen;
+        screen.setProperty("service", QVariant::fromValue(m_app->root()->service()));
+        screen.setProperty("session", QVariant::fromValue(m_app->root()->session()));
+        screen.setProperty("navigator", QVariant::fromValue(gone.get()));
+        screen.setInput(passedIn());
+        auto deleting = screen.runOwnerMenu();
+        for (const auto& yes : {"deletePostRow", "confirmDeleteButton"}) {
+            QTRY_VERIFY(item(yes) && item(yes)->isVisible());
+            gone.get()->closeSheet(popupOf(item(yes)), true);
+        }
+        QTRY_COMPARE(m_server->count("POST", postPath + "/delete"), 1);
+        gone.end();
+        m_server->release();
+        await(std::move(deleting));
+        QVERIFY(snackbar().isEmpty());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "api/models.h"
 #include "app_harness.h"
+#include "navigator.h"
 #include "picture_cache.h"
 
 #include <QBuffer>
@@ -419,6 +420,29 @@ Column {
         navigator->pop();
         await(std::move(visiting));
         QTRY_COMPARE(navigator->depth(), 1);
+    }
+
+    // The navigator goes while its page and its sheet are open: closing them
+    // later must not touch it (its memory is garbage, so a touch crashes).
+    void aNavigatorGoneWhileItsPagesAreOpenIsLeftAlone()
+    {
+        Perishable<Navigator> gone;
+        gone.get()->attach(m_app->find("navigator"));
+        auto pushed = gone.get()->push(QUrl("qrc:/qt/qml/Lumbrel/PlaceholderPage.qml"));
+        auto opened = gone.get()->openSheet(QUrl("qrc:/qt/qml/Lumbrel/PostOwnerSheet.qml"));
+        QTRY_COMPARE(m_app->root()->navigator()->depth(), 2);
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY((row = m_app->find("deletePostRow")) && row->isVisible());
+        QObject* sheet = row;
+        while (sheet && !sheet->inherits("QQuickPopup"))
+            sheet = sheet->parent() ? sheet->parent() : qobject_cast<QQuickItem*>(sheet)->parentItem();
+        QVERIFY(sheet);
+        gone.end();
+        QMetaObject::invokeMethod(sheet, "close");
+        m_app->root()->navigator()->pop();
+        QVERIFY(!await(std::move(opened)).isValid());
+        QVERIFY(!await(std::move(pushed)).isValid());
+        QTRY_COMPARE(m_app->root()->navigator()->depth(), 1);
     }
 };
 
