@@ -9,6 +9,9 @@ Item {
     id: screen
     objectName: "feedScreen"
 
+    // The width of the column of cards, so the shell can keep its button beside it.
+    readonly property alias columnWidth: list.width
+
     function reload() {
         controller.reload()
     }

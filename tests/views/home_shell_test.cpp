@@ -1,7 +1,26 @@
 #include "app_harness.h"
 #include "i18n/i18n.h"
 
+#include <QJsonArray>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+namespace {
+
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(item->boundingRect());
+}
+
+void collect(QQuickItem* under, const QString& name, QList<QQuickItem*>& found)
+{
+    if (under->objectName() == name)
+        found << under;
+    for (auto* child : under->childItems())
+        collect(child, name, found);
+}
+
+} // namespace
 
 class HomeShellTest : public QObject {
     Q_OBJECT
@@ -67,6 +86,64 @@ private Q_SLOTS:
         click("barTab0");
         QTRY_VERIFY(item("newPostButton")->isVisible());
         QVERIFY(!item("reelsScreen")->property("active").toBool());
+    }
+
+    void newPostButtonNeverCoversACardsActions_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrowest bar") << 360;
+        QTest::newRow("narrow") << 480;
+        QTest::newRow("just below the rail") << 790;
+        QTest::newRow("rail, little margin") << 900;
+        QTest::newRow("rail, wide margin") << 1280;
+    }
+    void newPostButtonNeverCoversACardsActions()
+    {
+        QFETCH(int, width);
+        QJsonArray posts;
+        for (int id = 1; id <= 6; ++id)
+            posts.append(QJsonObject{{"id", id}, {"src", "feed"}, {"owner", "ravi"}, {"likes", 1}});
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, {{"items", posts}});
+        m_app->view().resize(width, 720);
+        QMetaObject::invokeMethod(item("feedScreen"), "reload");
+        auto* list = item("feedList");
+        QTRY_COMPARE(list->property("count").toInt(), 6);
+        auto* button = item("newPostButton");
+        QVERIFY(button->isVisible());
+
+        // Every save button the list shows, at every scroll position down to
+        // the end, stays clear of the button.
+        const qreal step = 37;
+        for (bool atEnd = false; !atEnd;) {
+            QVERIFY(QQuickTest::qWaitForPolish(&m_app->view()));
+            const QRectF shown = sceneRect(list);
+            const QRectF fab = sceneRect(button);
+            QList<QQuickItem*> saves;
+            collect(list, "saveButton", saves);
+            QVERIFY(!saves.isEmpty());
+            for (auto* save : saves) {
+                const QRectF visible = sceneRect(save) & shown;
+                if (save->isVisible() && !visible.isEmpty())
+                    QVERIFY2(!visible.intersects(fab),
+                             qPrintable(QString("save at y %1 under the button at y %2, scrolled to %3")
+                                            .arg(visible.y()).arg(fab.y()).arg(list->property("contentY").toReal())));
+            }
+            atEnd = list->property("atYEnd").toBool();
+            const qreal end = list->property("originY").toReal() + list->property("contentHeight").toReal()
+                - list->height();
+            list->setProperty("contentY", std::min(list->property("contentY").toReal() + step, end));
+        }
+        // The last card's actions can be scrolled fully into view.
+        QList<QQuickItem*> cards;
+        collect(list, "postView", cards);
+        auto* last = *std::max_element(cards.cbegin(), cards.cend(), [](auto* a, auto* b) {
+            return a->property("index").toInt() < b->property("index").toInt();
+        });
+        QCOMPARE(last->property("index").toInt(), 5);
+        QList<QQuickItem*> lastSave;
+        collect(last, "saveButton", lastSave);
+        QVERIFY(sceneRect(list).contains(sceneRect(lastSave.first())));
+        QVERIFY(!sceneRect(lastSave.first()).intersects(sceneRect(button)));
     }
 
     void languageMenuSwitchesEveryText()
