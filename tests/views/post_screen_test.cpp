@@ -31,6 +31,16 @@ QJsonObject detail(bool owner, const QJsonArray& tagged = {})
             {"share_path", "/s/7"}};
 }
 
+QJsonObject longThread(int count)
+{
+    QJsonObject loaded = detail(false);
+    QJsonArray comments;
+    for (int id = 1; id <= count; ++id)
+        comments.append(comment(id, "zoya", QString("Comment number %1").arg(id)));
+    loaded.insert("comments", comments);
+    return loaded;
+}
+
 QObject* popupOf(QQuickItem* item)
 {
     for (QObject* o = item; o; o = o->parent()) {
@@ -163,6 +173,51 @@ private Q_SLOTS:
         QCOMPARE(result->comments, 3);
         QCOMPARE(result->likes, 4);
         QCOMPARE(result->caption, QString("Loaded"));
+    }
+
+    // The rows of the comment list that lie wholly inside its viewport.
+    bool inView(QQuickItem* row) const
+    {
+        auto* list = part("commentList");
+        return row && row->isVisible()
+            && list->mapRectToScene(list->boundingRect()).contains(row->mapRectToScene(row->boundingRect()));
+    }
+
+    void aSentCommentStaysInView_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("list at the top") << QString();
+    }
+    void aSentCommentStaysInView()
+    {
+        QFETCH(QString, before);
+        m_server->onJson("GET", postPath, 200, longThread(30));
+        m_server->onJson("POST", postPath + "/comment", 200, {{"comment", comment(99, "demo", "The newest")}});
+        auto opening = m_app->root()->nav().openPost(nullptr, passedIn());
+        QTRY_VERIFY(shown("postScreen"));
+        QTRY_COMPARE(commentRows(), 30);
+        auto* list = part("commentList");
+        if (!before.isEmpty()) {
+            const qreal top = list->property("contentY").toReal();
+            QTest::keyClick(&m_app->view(), QKeySequence(before)[0].key());
+            QTRY_VERIFY2(list->property("contentY").toReal() > top,
+                         qPrintable(QString("%1 -> %2").arg(top).arg(list->property("contentY").toReal())));
+        }
+        auto* editor = part("commentEditor");
+        editor->setProperty("text", "The newest");
+        editor->forceActiveFocus();
+        QTest::keyClick(&m_app->view(), Qt::Key_Return);
+        QTRY_COMPARE(commentRows(), 31);
+        QTRY_VERIFY(inView(part("comment_30")));
+        // It stays there while the rows are laid out and drawn.
+        QSignalSpy frames(&m_app->view(), &QQuickWindow::frameSwapped);
+        for (int frame = 0; frame < 2; ++frame) {
+            m_app->view().update();
+            QVERIFY(frames.wait());
+        }
+        QVERIFY(inView(part("comment_30")));
+        tap(back());
+        await(std::move(opening));
     }
 
     void aFailedLoadKeepsThePassedPost()
