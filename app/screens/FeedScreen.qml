@@ -15,6 +15,9 @@ Item {
     function reload() {
         controller.reload()
     }
+    function scrollToTop() {
+        list.positionViewAtBeginning()
+    }
 
     FeedScreenController {
         id: controller
@@ -236,6 +239,10 @@ Item {
             }
             Item { width: 1; height: 80 }
         }
+    }
+
+    ScrollKeys {
+        view: list
     }
 
     PullSpinner {

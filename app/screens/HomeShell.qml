@@ -24,14 +24,25 @@ Page {
         navigator: Root.navigator
     }
 
-    // A tab screen may tell its columnWidth.
+    // A tab screen may offer reload(), scrollToTop() and its columnWidth;
+    // the shell asks the one shown.
     readonly property Item shownTab: [feed, discover, reels, ownProfile][controller.selectedTab]
+    function askShownTab(action) {
+        if (typeof shownTab[action] === "function")
+            shownTab[action]()
+    }
 
     // "New post" floats in the margin beside the tab's column when it fits
     // there; otherwise the tab ends above it, so no card's actions lie under it.
     readonly property real newPostMargin: 20
     readonly property bool newPostBesideColumn:
         (body.width - (shownTab.columnWidth ?? body.width)) / 2 >= newPost.width + 2 * newPostMargin
+
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: shell.visible
+        onActivated: shell.askShownTab("reload")
+    }
 
     Component.onCompleted: controller.refreshBadges()
     // The rules are asked for once the shell has been drawn.
@@ -221,7 +232,11 @@ Page {
                 font.weight: tabButton.selected ? Font.ExtraBold : Font.Medium
             }
         }
-        onClicked: controller.select(index)
+        onClicked: {
+            if (selected)
+                shell.askShownTab("scrollToTop")
+            controller.select(index)
+        }
     }
 
     RowLayout {

@@ -15,7 +15,6 @@ Page {
 
     title: qsTr("Post")
     focus: true
-    Keys.onEscapePressed: goBack()
     Keys.onBackPressed: goBack()
 
     header: TitleBar {
@@ -195,6 +194,11 @@ Page {
         }
 
         footer: Item { width: list.width; height: 16 }
+    }
+
+    ScrollKeys {
+        view: list
+        onScrolled: list.holding = ""
     }
 
     footer: Rectangle {

@@ -158,6 +158,29 @@ private Q_SLOTS:
         m_app->root()->setLang("en");
     }
 
+    void escapeClosesTheTopmostPageOrMenu()
+    {
+        auto* navigator = m_app->root()->navigator();
+        const auto settled = [&] { return !item("navigator")->property("busy").toBool(); };
+        click("activityButton");
+        QTRY_VERIFY(item("activityScreen") && settled());
+        QCOMPARE(navigator->depth(), 2);
+        QTest::keyClick(&m_app->view(), Qt::Key_Escape);
+        QTRY_VERIFY(navigator->depth() == 1 && settled());
+
+        // An open menu takes Esc; the home stays.
+        click("languageButton");
+        QTRY_VERIFY(item("language_ta") && item("language_ta")->isVisible());
+        QTest::keyClick(&m_app->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!item("language_ta") || !item("language_ta")->isVisible());
+        QVERIFY(item("homePage")->isVisible());
+
+        // With nothing above the home, Esc does nothing.
+        QTest::keyClick(&m_app->view(), Qt::Key_Escape);
+        QCOMPARE(navigator->depth(), 1);
+        QVERIFY(item("homePage")->isVisible());
+    }
+
     void pagesAboveTheShellRefreshTheBadges()
     {
         QTRY_COMPARE(badge("activityButton"), QString("7"));
