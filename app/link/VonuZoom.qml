@@ -9,6 +9,8 @@ Item {
     default property alias content: stage.data
     readonly property alias controller: controller
     property real maximumScale: 4
+    // What one wheel notch or one key press scales by.
+    readonly property real step: 1.2
     // Space the window keeps at its top, if any.
     property real topInset: 0
 
@@ -51,7 +53,7 @@ Item {
         acceptedDevices: PointerDevice.Mouse
         onWheel: event => {
             if (!zoom.scrollsAt(event.x, event.y))
-                controller.zoomAt(Math.pow(1.2, event.angleDelta.y / 120), event.x, event.y)
+                controller.zoomAt(Math.pow(zoom.step, event.angleDelta.y / 120), event.x, event.y)
         }
     }
 
@@ -80,6 +82,15 @@ Item {
         }
     }
 
+    // Plus needs Shift on many layouts, so Ctrl+= zooms in too.
+    Shortcut {
+        sequences: ["Ctrl++", "Ctrl+="]
+        onActivated: controller.zoomAt(zoom.step, zoom.width / 2, zoom.height / 2)
+    }
+    Shortcut {
+        sequence: "Ctrl+-"
+        onActivated: controller.zoomAt(1 / zoom.step, zoom.width / 2, zoom.height / 2)
+    }
     Shortcut {
         sequence: "Ctrl+0"
         onActivated: controller.reset()

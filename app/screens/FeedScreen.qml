@@ -9,8 +9,14 @@ Item {
     id: screen
     objectName: "feedScreen"
 
+    // The width of the column of cards, so the shell can keep its button beside it.
+    readonly property alias columnWidth: list.width
+
     function reload() {
         controller.reload()
+    }
+    function scrollToTop() {
+        list.positionViewAtBeginning()
     }
 
     FeedScreenController {
@@ -234,6 +240,10 @@ Item {
             }
             Item { width: 1; height: 80 }
         }
+    }
+
+    ScrollKeys {
+        view: list
     }
 
     PullSpinner {

@@ -24,6 +24,26 @@ Page {
         navigator: Root.navigator
     }
 
+    // A tab screen may offer reload(), scrollToTop() and its columnWidth;
+    // the shell asks the one shown.
+    readonly property Item shownTab: [feed, discover, reels, ownProfile][controller.selectedTab]
+    function askShownTab(action) {
+        if (typeof shownTab[action] === "function")
+            shownTab[action]()
+    }
+
+    // "New post" floats in the margin beside the tab's column when it fits
+    // there; otherwise the tab ends above it, so no card's actions lie under it.
+    readonly property real newPostMargin: 20
+    readonly property bool newPostBesideColumn:
+        (body.width - (shownTab.columnWidth ?? body.width)) / 2 >= newPost.width + 2 * newPostMargin
+
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: shell.visible
+        onActivated: shell.askShownTab("reload")
+    }
+
     Component.onCompleted: controller.refreshBadges()
     // The rules are asked for once the shell has been drawn.
     Connections {
@@ -197,7 +217,11 @@ Page {
                 font.weight: tabButton.selected ? Font.ExtraBold : Font.Medium
             }
         }
-        onClicked: controller.select(index)
+        onClicked: {
+            if (selected)
+                shell.askShownTab("scrollToTop")
+            controller.select(index)
+        }
     }
 
     RowLayout {
@@ -239,6 +263,7 @@ Page {
                 id: body
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                clip: true
                 currentIndex: controller.selectedTab
 
                 FeedScreen {
@@ -248,15 +273,24 @@ Page {
                         function onFeedReload() { feed.reload() }
                     }
                 }
-                DiscoverScreen {}
-                ReelsScreen { active: controller.reelsActive }
+                DiscoverScreen { id: discover }
+                ReelsScreen {
+                    id: reels
+                    active: controller.reelsActive
+                }
                 ProfileScreen {
                     id: ownProfile
                     username: Root.session.username
                     asTab: true
                 }
             }
+            Item {
+                objectName: "newPostDock"
+                Layout.fillWidth: true
+                Layout.preferredHeight: newPost.visible && !shell.newPostBesideColumn ? newPost.height + 24 : 0
+            }
             Rectangle {
+                id: bottomBar
                 objectName: "bottomBar"
                 visible: !shell.wide
                 Layout.fillWidth: true
@@ -278,12 +312,13 @@ Page {
     }
 
     RoundButton {
+        id: newPost
         objectName: "newPostButton"
         visible: controller.selectedTab !== 2
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 20
-        anchors.bottomMargin: shell.wide ? 20 : 84
+        anchors.margins: shell.newPostMargin
+        anchors.bottomMargin: (bottomBar.visible ? bottomBar.height : 0) + (shell.newPostBesideColumn ? shell.newPostMargin : 12)
         radius: 16
         padding: 14
         Material.background: Hud.accent

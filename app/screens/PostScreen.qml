@@ -15,7 +15,6 @@ Page {
 
     title: qsTr("Post")
     focus: true
-    Keys.onEscapePressed: goBack()
     Keys.onBackPressed: goBack()
 
     header: TitleBar {
@@ -32,6 +31,7 @@ Page {
         navigator: Root.navigator
         input: page.post
         onCommentSent: {
+            list.holding = "comment"
             editor.text = ""
             editor.focus = false
             page.forceActiveFocus()
@@ -49,15 +49,23 @@ Page {
         clip: true
         model: controller.comments
         boundsBehavior: Flickable.StopAtBounds
-        // The header grows as the post and its media load; until the member
-        // scrolls, keep the post in view rather than the list's old offset.
-        property bool pinnedToTop: true
-        onMovementStarted: pinnedToTop = false
+        // Until the member scrolls, the list holds one place in view while
+        // rows grow and the model is replaced: the post while it and its media
+        // load, then the comment the member has just sent.
+        property string holding: "post"
+        function hold() {
+            if (holding === "post")
+                positionViewAtBeginning()
+            else if (holding === "comment")
+                positionViewAtEnd()
+        }
+        onMovementStarted: holding = ""
+        onCountChanged: hold()
+        onContentHeightChanged: hold()
 
         header: ColumnLayout {
             width: list.width
             spacing: 0
-            onHeightChanged: if (list.pinnedToTop) list.positionViewAtBeginning()
 
             PostView {
                 Layout.fillWidth: true
@@ -186,6 +194,11 @@ Page {
         }
 
         footer: Item { width: list.width; height: 16 }
+    }
+
+    ScrollKeys {
+        view: list
+        onScrolled: list.holding = ""
     }
 
     footer: Rectangle {

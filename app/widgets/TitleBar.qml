@@ -13,6 +13,14 @@ ToolBar {
 
     signal back()
 
+    // Esc does what the back arrow does, on the page shown. Open pop-ups
+    // take Esc first, and so does a text field that uses it.
+    Shortcut {
+        sequence: "Esc"
+        enabled: bar.showBack && bar.visible
+        onActivated: bar.back()
+    }
+
     implicitHeight: 56
     background: Rectangle {
         color: Hud.bar

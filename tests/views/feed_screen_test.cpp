@@ -346,6 +346,132 @@ private Q_SLOTS:
         QCOMPARE(likedNow, liked);
     }
 
+    // The feed tab of the home on screen (a home the gate replaced may linger).
+    QQuickItem* liveFeed() const { return visibleNamed(m_app->view().contentItem(), "feedScreen"); }
+    static QQuickItem* visibleNamed(QQuickItem* under, const QString& name)
+    {
+        if (!under->isVisible())
+            return nullptr;
+        if (under->objectName() == name)
+            return under;
+        for (auto* child : under->childItems())
+            if (auto* found = visibleNamed(child, name))
+                return found;
+        return nullptr;
+    }
+
+    // The tab showing `count` cards, laid out and at rest.
+    QQuickItem* shownFeed(int count)
+    {
+        QJsonArray posts;
+        for (int id = 1; id <= count; ++id)
+            posts.append(post(id));
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, page(posts, false));
+        QMetaObject::invokeMethod(liveFeed(), "reload");
+        auto* list = liveFeed()->findChild<QQuickItem*>("feedList");
+        if (!QTest::qWaitFor([&] { return list->property("count").toInt() == count; }, 10000)
+            || !QQuickTest::qWaitForPolish(&m_app->view()))
+            return nullptr;
+        return list;
+    }
+
+    void keysScrollTheFeed_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("moves");
+        QTest::newRow("Down") << int(Qt::Key_Down) << "line down";
+        QTest::newRow("Up") << int(Qt::Key_Up) << "line up";
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << "page down";
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << "page up";
+        QTest::newRow("Home") << int(Qt::Key_Home) << "to the top";
+        QTest::newRow("End") << int(Qt::Key_End) << "to the end";
+    }
+    void keysScrollTheFeed()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, moves);
+        auto* list = shownFeed(8);
+        QVERIFY(list);
+        const auto contentY = [list] { return list->property("contentY").toReal(); };
+        list->setProperty("contentY", 1500);
+        QVERIFY(QQuickTest::qWaitForPolish(&m_app->view()));
+        const qreal before = contentY();
+        const qreal line = 48;
+        const qreal pageStep = list->height() - line;
+
+        QTest::keyClick(&m_app->view(), Qt::Key(key));
+        if (moves == "line down")
+            QCOMPARE(contentY(), before + line);
+        else if (moves == "line up")
+            QCOMPARE(contentY(), before - line);
+        else if (moves == "page down")
+            QCOMPARE(contentY(), before + pageStep);
+        else if (moves == "page up")
+            QCOMPARE(contentY(), before - pageStep);
+        else if (moves == "to the top")
+            QTRY_VERIFY(list->property("atYBeginning").toBool());
+        else
+            QTRY_VERIFY(list->property("atYEnd").toBool());
+        QVERIFY(m_app->warnings().isEmpty());
+    }
+
+    void reloadKeysActOnTheShownTabOnly_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << "home" << 1;
+        QTest::newRow("Ctrl+R") << QKeySequence(Qt::CTRL | Qt::Key_R) << "home" << 1;
+        QTest::newRow("another tab") << QKeySequence(Qt::Key_F5) << "discover" << 0;
+        QTest::newRow("a page above") << QKeySequence(Qt::Key_F5) << "page" << 0;
+    }
+    void reloadKeysActOnTheShownTabOnly()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, where);
+        QFETCH(int, reloads);
+        QVERIFY(shownFeed(2));
+        auto* feed = liveFeed()->findChild<FeedScreenController*>();
+        if (where == "discover")
+            QVERIFY(m_app->click(m_app->find("railTab1")));
+        if (where == "page") {
+            QVERIFY(m_app->click(m_app->find("activityButton")));
+            QTRY_VERIFY(m_app->find("activityScreen") && !m_app->find("navigator")->property("busy").toBool());
+        }
+        QVERIFY(feed && !feed->loading());
+        m_server->clearRequests();
+        QTest::keySequence(&m_app->view(), keys);
+        if (reloads) {
+            QTRY_COMPARE(m_server->count("GET", "/api/v1/lumbrel/feed"), reloads);
+        } else {
+            // A reload would have begun at the key press itself.
+            QVERIFY(!feed->loading());
+            QCoreApplication::processEvents();
+            QCOMPARE(m_server->count("GET", "/api/v1/lumbrel/feed"), 0);
+        }
+        QTRY_VERIFY(!feed->loading());
+        // The shell's push must end (it refreshes the badges then) before the
+        // navigator it awaits goes away with the window.
+        if (where == "page") {
+            const int badges = m_server->count("GET", "/api/v1/lumbrel/badges");
+            m_app->root()->navigator()->pop();
+            QTRY_COMPARE(m_server->count("GET", "/api/v1/lumbrel/badges"), badges + 1);
+        }
+    }
+
+    void clickingTheShownTabAgainScrollsToTheTop()
+    {
+        auto* list = shownFeed(6);
+        QVERIFY(list);
+        list->setProperty("contentY", 1200);
+        QVERIFY(m_app->click(m_app->find("railTab1")));
+        QVERIFY(m_app->click(m_app->find("railTab0")));
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->property("contentY").toReal(), 1200.0);
+        QVERIFY(m_app->click(m_app->find("railTab0")));
+        QTRY_VERIFY(list->property("atYBeginning").toBool());
+    }
+
     void storiesBarRules()
     {
         const QJsonArray rings{QJsonObject{{"owner", "zoya"}, {"name", "Zoya"}, {"unseen", true}},

@@ -2,7 +2,26 @@
 #include "i18n/i18n.h"
 #include "screens/home_shell.h"
 
+#include <QJsonArray>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+namespace {
+
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(item->boundingRect());
+}
+
+void collect(QQuickItem* under, const QString& name, QList<QQuickItem*>& found)
+{
+    if (under->objectName() == name)
+        found << under;
+    for (auto* child : under->childItems())
+        collect(child, name, found);
+}
+
+} // namespace
 
 class HomeShellTest : public QObject {
     Q_OBJECT
@@ -90,6 +109,64 @@ private Q_SLOTS:
         QVERIFY(!item("reelsScreen")->property("active").toBool());
     }
 
+    void newPostButtonNeverCoversACardsActions_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrowest bar") << 360;
+        QTest::newRow("narrow") << 480;
+        QTest::newRow("just below the rail") << 790;
+        QTest::newRow("rail, little margin") << 900;
+        QTest::newRow("rail, wide margin") << 1280;
+    }
+    void newPostButtonNeverCoversACardsActions()
+    {
+        QFETCH(int, width);
+        QJsonArray posts;
+        for (int id = 1; id <= 6; ++id)
+            posts.append(QJsonObject{{"id", id}, {"src", "feed"}, {"owner", "ravi"}, {"likes", 1}});
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200, {{"items", posts}});
+        m_app->view().resize(width, 720);
+        QMetaObject::invokeMethod(item("feedScreen"), "reload");
+        auto* list = item("feedList");
+        QTRY_COMPARE(list->property("count").toInt(), 6);
+        auto* button = item("newPostButton");
+        QVERIFY(button->isVisible());
+
+        // Every save button the list shows, at every scroll position down to
+        // the end, stays clear of the button.
+        const qreal step = 37;
+        for (bool atEnd = false; !atEnd;) {
+            QVERIFY(QQuickTest::qWaitForPolish(&m_app->view()));
+            const QRectF shown = sceneRect(list);
+            const QRectF fab = sceneRect(button);
+            QList<QQuickItem*> saves;
+            collect(list, "saveButton", saves);
+            QVERIFY(!saves.isEmpty());
+            for (auto* save : saves) {
+                const QRectF visible = sceneRect(save) & shown;
+                if (save->isVisible() && !visible.isEmpty())
+                    QVERIFY2(!visible.intersects(fab),
+                             qPrintable(QString("save at y %1 under the button at y %2, scrolled to %3")
+                                            .arg(visible.y()).arg(fab.y()).arg(list->property("contentY").toReal())));
+            }
+            atEnd = list->property("atYEnd").toBool();
+            const qreal end = list->property("originY").toReal() + list->property("contentHeight").toReal()
+                - list->height();
+            list->setProperty("contentY", std::min(list->property("contentY").toReal() + step, end));
+        }
+        // The last card's actions can be scrolled fully into view.
+        QList<QQuickItem*> cards;
+        collect(list, "postView", cards);
+        auto* last = *std::max_element(cards.cbegin(), cards.cend(), [](auto* a, auto* b) {
+            return a->property("index").toInt() < b->property("index").toInt();
+        });
+        QCOMPARE(last->property("index").toInt(), 5);
+        QList<QQuickItem*> lastSave;
+        collect(last, "saveButton", lastSave);
+        QVERIFY(sceneRect(list).contains(sceneRect(lastSave.first())));
+        QVERIFY(!sceneRect(lastSave.first()).intersects(sceneRect(button)));
+    }
+
     void languageMenuSwitchesEveryText()
     {
         click("languageButton");
@@ -129,6 +206,29 @@ private Q_SLOTS:
             QTRY_VERIFY(!m_app->find<QObject>("languageMenu")->property("opened").toBool());
         }
         QVERIFY(m_app->setDark(true));
+    }
+
+    void escapeClosesTheTopmostPageOrMenu()
+    {
+        auto* navigator = m_app->root()->navigator();
+        const auto settled = [&] { return !item("navigator")->property("busy").toBool(); };
+        click("activityButton");
+        QTRY_VERIFY(item("activityScreen") && settled());
+        QCOMPARE(navigator->depth(), 2);
+        QTest::keyClick(&m_app->view(), Qt::Key_Escape);
+        QTRY_VERIFY(navigator->depth() == 1 && settled());
+
+        // An open menu takes Esc; the home stays.
+        click("languageButton");
+        QTRY_VERIFY(item("language_ta") && item("language_ta")->isVisible());
+        QTest::keyClick(&m_app->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!item("language_ta") || !item("language_ta")->isVisible());
+        QVERIFY(item("homePage")->isVisible());
+
+        // With nothing above the home, Esc does nothing.
+        QTest::keyClick(&m_app->view(), Qt::Key_Escape);
+        QCOMPARE(navigator->depth(), 1);
+        QVERIFY(item("homePage")->isVisible());
     }
 
     void pagesAboveTheShellRefreshTheBadges()

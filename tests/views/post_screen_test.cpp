@@ -32,6 +32,16 @@ QJsonObject detail(bool owner, const QJsonArray& tagged = {})
             {"share_path", "/s/7"}};
 }
 
+QJsonObject longThread(int count)
+{
+    QJsonObject loaded = detail(false);
+    QJsonArray comments;
+    for (int id = 1; id <= count; ++id)
+        comments.append(comment(id, "zoya", QString("Comment number %1").arg(id)));
+    loaded.insert("comments", comments);
+    return loaded;
+}
+
 QObject* popupOf(QQuickItem* item)
 {
     for (QObject* o = item; o; o = o->parent()) {
@@ -166,6 +176,99 @@ private Q_SLOTS:
         QCOMPARE(result->caption, QString("Loaded"));
     }
 
+    // The rows of the comment list that lie wholly inside its viewport.
+    bool inView(QQuickItem* row) const
+    {
+        auto* list = part("commentList");
+        return row && row->isVisible()
+            && list->mapRectToScene(list->boundingRect()).contains(row->mapRectToScene(row->boundingRect()));
+    }
+
+    void aSentCommentStaysInView_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("list at the top") << QString();
+        QTest::newRow("list scrolled by the member") << QString("PgDown");
+    }
+    void aSentCommentStaysInView()
+    {
+        QFETCH(QString, before);
+        m_server->onJson("GET", postPath, 200, longThread(30));
+        m_server->onJson("POST", postPath + "/comment", 200, {{"comment", comment(99, "demo", "The newest")}});
+        auto opening = m_app->root()->nav().openPost(nullptr, passedIn());
+        QTRY_VERIFY(shown("postScreen"));
+        QTRY_COMPARE(commentRows(), 30);
+        auto* list = part("commentList");
+        if (!before.isEmpty()) {
+            const qreal top = list->property("contentY").toReal();
+            QTest::keyClick(&m_app->view(), QKeySequence(before)[0].key());
+            QTRY_VERIFY2(list->property("contentY").toReal() > top,
+                         qPrintable(QString("%1 -> %2").arg(top).arg(list->property("contentY").toReal())));
+        }
+        auto* editor = part("commentEditor");
+        editor->setProperty("text", "The newest");
+        editor->forceActiveFocus();
+        QTest::keyClick(&m_app->view(), Qt::Key_Return);
+        QTRY_COMPARE(commentRows(), 31);
+        QTRY_VERIFY(inView(part("comment_30")));
+        // It stays there while the rows are laid out and drawn.
+        QSignalSpy frames(&m_app->view(), &QQuickWindow::frameSwapped);
+        for (int frame = 0; frame < 2; ++frame) {
+            m_app->view().update();
+            QVERIFY(frames.wait());
+        }
+        QVERIFY(inView(part("comment_30")));
+        tap(back());
+        await(std::move(opening));
+    }
+
+    void keysScrollThePageUnlessTheFieldHasThem_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("cursor");
+        // In "one\ntwo\nthree" with the cursor after the "t" of "two".
+        QTest::newRow("Home") << int(Qt::Key_Home) << 4;
+        QTest::newRow("End") << int(Qt::Key_End) << 7;
+        QTest::newRow("Up") << int(Qt::Key_Up) << 1;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 9;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << -1;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << -1;
+    }
+    void keysScrollThePageUnlessTheFieldHasThem()
+    {
+        QFETCH(int, key);
+        QFETCH(int, cursor);
+        m_server->onJson("GET", postPath, 200, longThread(30));
+        auto opening = m_app->root()->nav().openPost(nullptr, passedIn());
+        QTRY_VERIFY(shown("postScreen"));
+        QTRY_COMPARE(commentRows(), 30);
+        auto* list = part("commentList");
+        const auto contentY = [list] { return list->property("contentY").toReal(); };
+
+        // From the middle of the thread, the key moves the page.
+        QTest::keyClick(&m_app->view(), Qt::Key_PageDown);
+        QTest::keyClick(&m_app->view(), Qt::Key_PageDown);
+        const qreal middle = contentY();
+        QTest::keyClick(&m_app->view(), Qt::Key(key));
+        QVERIFY2(contentY() != middle, qPrintable(QString::number(middle)));
+
+        // In the comment field it moves the cursor, never the page.
+        auto* editor = part("commentEditor");
+        editor->setProperty("text", "one\ntwo\nthree");
+        editor->setProperty("cursorPosition", 5);
+        editor->forceActiveFocus();
+        const qreal held = contentY();
+        QTest::keyClick(&m_app->view(), Qt::Key(key));
+        QCOMPARE(contentY(), held);
+        if (cursor >= 0)
+            QCOMPARE(editor->property("cursorPosition").toInt(), cursor);
+
+        // The field has no use for Esc: it leaves the page.
+        QTest::keyClick(&m_app->view(), Qt::Key_Escape);
+        const auto result = await(std::move(opening));
+        QVERIFY(result && result->id == 7);
+    }
+
     void aFailedLoadKeepsThePassedPost()
     {
         m_server->onJson("GET", postPath, 500, {{"error", "Server on fire."}});
@@ -192,6 +295,9 @@ private Q_SLOTS:
         QTest::newRow("dialog cancelled") << QStringList{"deletePostRow", "cancelDeleteButton"} << 200 << 0 << false;
         QTest::newRow("deleted") << QStringList{"deletePostRow", "confirmDeleteButton"} << 200 << 1 << true;
         QTest::newRow("delete refused") << QStringList{"deletePostRow", "confirmDeleteButton"} << 500 << 1 << false;
+        // Esc once the named row shows.
+        QTest::newRow("sheet escaped") << QStringList{"Esc@deletePostRow"} << 200 << 0 << false;
+        QTest::newRow("dialog escaped") << QStringList{"deletePostRow", "Esc@confirmDeleteButton"} << 200 << 0 << false;
     }
     void ownerDeletesOnlyAfterBothYeses()
     {
@@ -208,7 +314,12 @@ private Q_SLOTS:
         QVERIFY(!part("taggedRow")->isVisible());
         click("menuButton");
         for (const auto& name : clicks) {
-            click(name);
+            if (name.startsWith("Esc@")) {
+                QTRY_VERIFY(shown(name.mid(4)));
+                QTest::keyClick(&m_app->view(), Qt::Key_Escape);
+            } else {
+                click(name);
+            }
             if (QTest::currentTestFailed())
                 return;
         }
@@ -222,7 +333,9 @@ private Q_SLOTS:
             QTRY_COMPARE(snackbar(), QString("Cannot delete."));
         QTRY_VERIFY(!item("deletePostRow") || !item("deletePostRow")->isVisible());
         QTRY_VERIFY(!item("confirmDeleteButton") || !item("confirmDeleteButton")->isVisible());
-        tap(back());
+        // With the pop-ups gone, Esc leaves the page as the back arrow does.
+        QVERIFY(shown("postScreen"));
+        QTest::keyClick(&m_app->view(), Qt::Key_Escape);
         const auto result = await(std::move(opening));
         QVERIFY(result && result->id == 7);
     }

@@ -112,14 +112,42 @@ private Q_SLOTS:
         QCOMPARE(zoom->property("transformation").value<QMatrix4x4>(), QMatrix4x4());
     }
 
-    void keyboardResets()
+    void keysZoomByStepsWithinTheLimits_data()
     {
+        using Press = QPair<int, int>;
+        const Press in{Qt::Key_Plus, Qt::ControlModifier};
+        const Press out{Qt::Key_Minus, Qt::ControlModifier};
+        QTest::addColumn<QList<Press>>("presses");
+        QTest::addColumn<QString>("chipText");
+        QTest::newRow("Ctrl+plus") << QList<Press>{in} << QString::fromUtf8("120%  →  100%");
+        QTest::newRow("Ctrl+= for plus without Shift")
+            << QList<Press>{{Qt::Key_Equal, Qt::ControlModifier}} << QString::fromUtf8("120%  →  100%");
+        QTest::newRow("Ctrl+keypad plus")
+            << QList<Press>{{Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier}} << QString::fromUtf8("120%  →  100%");
+        QTest::newRow("twice") << QList<Press>{in, in} << QString::fromUtf8("144%  →  100%");
+        QTest::newRow("in and out again") << QList<Press>{in, in, out} << QString::fromUtf8("120%  →  100%");
+        QTest::newRow("back to 100") << QList<Press>{in, out} << QString();
+        QTest::newRow("never below one") << QList<Press>{out, out} << QString();
+        QTest::newRow("never past four") << QList<Press>(12, in) << QString::fromUtf8("400%  →  100%");
+        QTest::newRow("Ctrl+0 resets") << QList<Press>{in, in, {Qt::Key_0, Qt::ControlModifier}} << QString();
+    }
+    void keysZoomByStepsWithinTheLimits()
+    {
+        using Press = QPair<int, int>;
+        QFETCH(QList<Press>, presses);
+        QFETCH(QString, chipText);
         auto* zoom = appZoom();
-        zoom->setProperty("transformation", scaled(3));
-        QVERIFY(m_app->find("zoomChip")->isVisible());
-        QTest::keyClick(&m_app->view(), Qt::Key_0, Qt::ControlModifier);
-        QTRY_VERIFY(!m_app->find("zoomChip")->isVisible());
-        QCOMPARE(zoom->property("scale").toReal(), 1.0);
+        for (const auto& [key, modifiers] : presses)
+            QTest::keyClick(&m_app->view(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(zoom->property("zoomed").toBool(), !chipText.isEmpty());
+        QCOMPARE(m_app->find("zoomChip")->isVisible(), !chipText.isEmpty());
+        if (!chipText.isEmpty())
+            QCOMPARE(zoom->property("chipText").toString(), chipText);
+        // Keys zoom around the middle of the window.
+        const QPointF middle(m_app->view().width() / 2.0, m_app->view().height() / 2.0);
+        const QPointF kept = zoom->property("transformation").value<QMatrix4x4>().map(middle);
+        QVERIFY2(qAbs(kept.x() - middle.x()) < 0.01 && qAbs(kept.y() - middle.y()) < 0.01,
+                 qPrintable(QString("%1,%2").arg(kept.x()).arg(kept.y())));
     }
 
     void wheelZoomsUnlessAScrollingViewTakesIt_data()
