@@ -7,6 +7,8 @@ Button {
     id: button
 
     property bool busy: false
+    // A Material icon before the label, when given.
+    property string glyph
 
     enabled: !busy
     leftPadding: 18
@@ -29,13 +31,24 @@ Button {
         implicitWidth: label.implicitWidth
         implicitHeight: Math.max(label.implicitHeight, 20)
 
-        Text {
+        Row {
             id: label
             anchors.centerIn: parent
             visible: !button.busy
-            text: button.text
-            font: button.font
-            color: Hud.onAccent
+            spacing: 8
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: button.glyph.length > 0
+                name: button.glyph
+                size: 20
+                color: Hud.onAccent
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                font: button.font
+                color: Hud.onAccent
+            }
         }
         BusyIndicator {
             anchors.centerIn: parent
