@@ -200,30 +200,40 @@ Page {
             name: controller.set.name
             size: 34
         }
-        RowLayout {
+        Item {
             Layout.fillWidth: true
-            spacing: 0
-            layer.enabled: true
-            layer.effect: SoftGlow { color: "black"; blur: 6 }
-            Text {
-                objectName: "storyOwner"
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
-                text: controller.set.isMe ? qsTr("Your story") : controller.set.name
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: "white"
-                font.pixelSize: Hud.bodyMediumSize
-                font.weight: Font.ExtraBold
+            implicitHeight: label.implicitHeight
+            RowLayout {
+                id: label
+                width: parent.width
+                spacing: 0
+                visible: false
+                Text {
+                    objectName: "storyOwner"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    text: controller.set.isMe ? qsTr("Your story") : controller.set.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: "white"
+                    font.pixelSize: Hud.bodyMediumSize
+                    font.weight: Font.ExtraBold
+                }
+                Text {
+                    objectName: "storyAge"
+                    text: "   " + VFormat.ago(controller.item.createdAt)
+                    textFormat: Text.PlainText
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.pixelSize: 12
+                }
+                Item { Layout.fillWidth: true }
             }
-            Text {
-                objectName: "storyAge"
-                text: "   " + VFormat.ago(controller.item.createdAt)
-                textFormat: Text.PlainText
-                color: Qt.rgba(1, 1, 1, 0.7)
-                font.pixelSize: 12
+            SoftGlow {
+                anchors.fill: label
+                source: label
+                color: "black"
+                blur: 6
             }
-            Item { Layout.fillWidth: true }
         }
         AbstractButton {
             id: closeButton
@@ -234,12 +244,21 @@ Page {
             ToolTip.visible: hovered
             ToolTip.text: qsTr("Close")
             onClicked: controller.close()
-            contentItem: Icon {
-                name: "close"
-                size: 26
-                color: "white"
-                layer.enabled: true
-                layer.effect: SoftGlow { color: "black"; blur: 6 }
+            contentItem: Item {
+                Icon {
+                    id: cross
+                    anchors.centerIn: parent
+                    name: "close"
+                    size: 26
+                    color: "white"
+                    visible: false
+                }
+                SoftGlow {
+                    anchors.fill: cross
+                    source: cross
+                    color: "black"
+                    blur: 6
+                }
             }
         }
     }
