@@ -14,6 +14,8 @@ Button {
     readonly property bool solid: kind === "filled" || kind === "danger"
     readonly property color fill: kind === "danger" ? Hud.dangerFill : Hud.accent
     readonly property color ink: kind === "danger" ? Hud.onDanger : solid ? Hud.onAccent : Hud.accent
+    // A Material icon before the label, when given.
+    property string glyph
 
     enabled: !busy
     leftPadding: solid ? 18 : 14
@@ -36,21 +38,34 @@ Button {
     }
 
     contentItem: Item {
-        implicitWidth: label.implicitWidth
+        implicitWidth: label.implicitWidth + (icon.visible ? icon.width + 8 : 0)
         implicitHeight: Math.max(label.implicitHeight, 20)
 
-        Text {
-            id: label
-            objectName: "buttonLabel"
+        Row {
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width)
             visible: !button.busy
-            text: button.text
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font: button.font
-            color: button.ink
+            spacing: 8
             opacity: button.solid || button.enabled ? 1 : 0.5
+
+            Icon {
+                id: icon
+                anchors.verticalCenter: parent.verticalCenter
+                visible: button.glyph.length > 0
+                name: button.glyph
+                size: 20
+                color: button.ink
+            }
+            Text {
+                id: label
+                objectName: "buttonLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, button.availableWidth - (icon.visible ? icon.width + 8 : 0))
+                text: button.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: button.font
+                color: button.ink
+            }
         }
         BusyIndicator {
             anchors.centerIn: parent

@@ -484,6 +484,9 @@ private Q_SLOTS:
         QCOMPARE(m_feed->ringLabel(2, "en"), QString("Your story"));
         QCOMPARE(m_feed->emptyText(), QString("Follow people to see their posts here. Find them in Discover."));
 
+        // Kept waiting: the viewer stays open until the test closes it.
+        m_server->hold("GET", "/api/v1/lumbrel/stories/ravi");
+        m_server->hold("GET", "/api/v1/lumbrel/stories/zoya");
         auto watching = m_feed->runWatch(1);
         QTRY_VERIFY(m_app->find("storyViewer"));
         m_app->root()->navigator()->pop(QStringList{"ravi", "demo"});

@@ -403,6 +403,8 @@ Column {
         auto* navigator = m_app->root()->navigator();
         const QList<StoryRing> rings{StoryRing::fromJson(QJsonObject{{"owner", "zoya"}, {"name", "Zoya"}})};
 
+        // Kept waiting: the viewer stays open until the test closes it.
+        m_server->hold("GET", "/api/v1/lumbrel/stories/zoya");
         auto watching = nav.openStories(nullptr, rings, 0);
         QTRY_VERIFY(m_app->find("storyViewer"));
         navigator->pop(QStringList{"zoya"});

@@ -1,0 +1,109 @@
+#include "new_story_screen.h"
+#include "i18n/i18n.h"
+#include "legal/vonu_legal.h"
+#include "nav.h"
+#include "navigator.h"
+#include "store/session.h"
+#include "widgets/pickers.h"
+
+#include <QQmlEngine>
+#include <lumbrel_plugins/file_selector.h>
+#include <lumbrel_plugins/plugin_lookup.h>
+
+FileSelectorInterface* NewStoryController::selector()
+{
+    if (!m_selector)
+        m_selector = lumbrel::plugins::findPlugin<FileSelectorInterface>(qmlEngine(this));
+    return m_selector;
+}
+
+bool NewStoryController::fileIsVideo() const
+{
+    return m_file && isVideoName(m_file->name);
+}
+
+void NewStoryController::setFile(std::optional<UploadFile> file)
+{
+    m_file = std::move(file);
+    m_preview = m_file ? previewAddress(*m_file) : QString();
+    Q_EMIT fileChanged();
+}
+
+void NewStoryController::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+void NewStoryController::setError(const QString& error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged();
+}
+
+void NewStoryController::choose()
+{
+    runChoose();
+}
+
+QCoro::Task<> NewStoryController::runChoose()
+{
+    QPointer<NewStoryController> self(this);
+    const QList<UploadFile> picked = co_await pickMedia(selector(), this, m_navigator, false);
+    if (self && !picked.isEmpty())
+        setFile(picked.first());
+}
+
+void NewStoryController::removeFile()
+{
+    setFile(std::nullopt);
+}
+
+void NewStoryController::share(const QString& caption)
+{
+    runShare(caption);
+}
+
+QCoro::Task<> NewStoryController::runShare(QString caption)
+{
+    if (m_busy || !m_service)
+        co_return;
+    if (!m_file) {
+        setError(QStringLiteral("Choose a photo or video."));
+        co_return;
+    }
+    setBusy(true);
+    setError({});
+    QPointer<NewStoryController> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await m_service->newStory(m_aiMade, caption.trimmed().left(captionLimit), *m_file);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (!failure) {
+        if (m_navigator)
+            m_navigator->showMessage(t(QStringLiteral("Story shared — it disappears after 24 hours.")));
+        Q_EMIT shared();
+        co_return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        if (e.status == 401 || isRulesError(failure)) {
+            if (m_session && m_navigator)
+                Nav(m_session, m_navigator).showApiError(this, failure);
+        } else {
+            setError(e.message);
+        }
+    } catch (...) {
+        setError(QStringLiteral("Upload failed — check your connection and try again."));
+    }
+}

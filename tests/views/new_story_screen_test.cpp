@@ -1,0 +1,189 @@
+#include "app_harness.h"
+#include "fake_file_selector.h"
+#include "screens/new_story_screen.h"
+#include "widgets/pickers.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString storyNew = QStringLiteral("/api/v1/lumbrel/story/new");
+
+} // namespace
+
+class NewStoryScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<AppHarness> m_app;
+    FakeFileSelector m_selector;
+    QTemporaryDir m_files;
+
+    QString file(const QString& name, const QByteArray& content)
+    {
+        QFile out(m_files.filePath(name));
+        out.open(QIODevice::WriteOnly);
+        out.write(content);
+        return out.fileName();
+    }
+    std::unique_ptr<NewStoryController> composer()
+    {
+        auto made = std::make_unique<NewStoryController>();
+        made->setProperty("service", QVariant::fromValue(m_app->root()->service()));
+        made->setProperty("session", QVariant::fromValue(m_app->root()->session()));
+        made->setProperty("navigator", QVariant::fromValue(m_app->root()->navigator()));
+        made->setFileSelector(&m_selector);
+        return made;
+    }
+    QString snackbar() const { return m_app->root()->navigator()->message(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<FakeServer>();
+        m_app = std::make_unique<AppHarness>(*m_server);
+        m_selector.answers.clear();
+        m_selector.requests.clear();
+        m_selector.publishOn(m_app->view().engine());
+        QVERIFY(m_app->showSignedIn(*m_server));
+        m_server->clearRequests();
+    }
+    void cleanup()
+    {
+        const auto warnings = m_app->warnings();
+        m_app.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void picksPicturesIntoMemoryAndVideosAsPaths()
+    {
+        const QString picture = file("a.PNG", greenPng());
+        const QString video = file("clip.MOV", "not read");
+        m_selector.answers = {{{picture, video}, {}}, {{video, picture}, {}}, {{}, {}}};
+        auto* navigator = m_app->root()->navigator();
+
+        const auto both = await(pickMedia(&m_selector, navigator, navigator));
+        QCOMPARE(both.size(), 2);
+        QCOMPARE(both[0].bytes, std::optional<QByteArray>(greenPng()));
+        QVERIFY(!both[0].path);
+        QCOMPARE(both[1].path, std::optional<QString>(video));
+        QVERIFY(!both[1].bytes);
+        QVERIFY(m_selector.requests[0].multiple);
+        QVERIFY(m_selector.requests[0].nameFilters.join(' ').contains("*.m4v"));
+
+        // One file only: the first chosen; without videos none are offered.
+        const auto first = await(pickMedia(&m_selector, navigator, navigator, false, false));
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(first[0].name, QString("clip.MOV"));
+        QVERIFY(!m_selector.requests[1].multiple);
+        QVERIFY(!m_selector.requests[1].nameFilters.join(' ').contains("*.mp4"));
+
+        QVERIFY(await(pickMedia(&m_selector, navigator, navigator)).isEmpty());
+        QCOMPARE(snackbar(), QString());
+    }
+
+    void aFileThatCannotBeOpenedIsToldAndNothingPicked()
+    {
+        m_selector.answers = {{{m_files.filePath("gone.jpg")}, {}}, {{}, "the file selector is already open"}};
+        auto* navigator = m_app->root()->navigator();
+        QVERIFY(await(pickMedia(&m_selector, navigator, navigator)).isEmpty());
+        QVERIFY2(snackbar().startsWith("Could not open the file: "), qPrintable(snackbar()));
+        QVERIFY(await(pickMedia(&m_selector, navigator, navigator)).isEmpty());
+        QCOMPARE(snackbar(), QString("Could not open the file: the file selector is already open"));
+        QVERIFY(isVideoName("a.b.WebM") && !isVideoName("mp4") && !isVideoName("x.mp4.png"));
+    }
+
+    void sharesTheFileCaptionAndAiFlag_data()
+    {
+        QTest::addColumn<bool>("aiMade");
+        QTest::newRow("made with AI") << true;
+        QTest::newRow("not") << false;
+    }
+    void sharesTheFileCaptionAndAiFlag()
+    {
+        QFETCH(bool, aiMade);
+        m_server->onJson("POST", storyNew, 200, {{"ok", true}});
+        m_selector.answers = {{{file("first.png", greenPng())}, {}}, {{file("second.png", "PNG2")}, {}}};
+        auto story = composer();
+        QSignalSpy shared(story.get(), &NewStoryController::shared);
+
+        await(story->runShare("x"));
+        QCOMPARE(story->error(), QString("Choose a photo or video."));
+        QCOMPARE(m_server->count("POST", storyNew), 0);
+
+        await(story->runChoose());
+        await(story->runChoose());
+        QCOMPARE(story->fileName(), QString("second.png"));
+        QVERIFY(story->preview().startsWith("data:image/png;base64,"));
+        story->setProperty("aiMade", aiMade);
+        await(story->runShare("   "));
+        QCOMPARE(shared.size(), 1);
+        QCOMPARE(story->error(), QString());
+        QVERIFY(!story->busy());
+        QCOMPARE(snackbar(), QString("Story shared — it disappears after 24 hours."));
+
+        const auto sent = m_server->last("POST", storyNew);
+        QStringList names;
+        for (const auto& part : sent.parts)
+            names << part.name;
+        QCOMPARE(names, aiMade ? QStringList({"caption", "ai_made", "media_file"}) : QStringList({"caption", "media_file"}));
+        QCOMPARE(sent.parts[0].content, QByteArray());
+        if (aiMade)
+            QCOMPARE(sent.parts[1].content, QByteArray("1"));
+        QCOMPARE(sent.parts.last().filename, QString("second.png"));
+        QCOMPARE(sent.parts.last().content, QByteArray("PNG2"));
+    }
+
+    void failuresStayOnTheComposer()
+    {
+        const QString video = file("clip.mp4", "video bytes");
+        m_selector.answers = {{{video}, {}}};
+        auto story = composer();
+        await(story->runChoose());
+        QVERIFY(story->fileIsVideo() && story->preview().isEmpty());
+
+        m_server->onJson("POST", storyNew, 400, {{"error", "Stories must be short."}});
+        await(story->runShare("hi"));
+        QCOMPARE(story->error(), QString("Stories must be short."));
+
+        // A video that vanished before sending fails like a lost connection.
+        QFile::remove(video);
+        await(story->runShare("hi"));
+        QCOMPARE(story->error(), QString("Upload failed — check your connection and try again."));
+
+        QFile(video).open(QIODevice::WriteOnly);
+        m_server->onJson("POST", storyNew, 401, {{"error", "Signed out."}});
+        await(story->runShare("hi"));
+        QCOMPARE(story->error(), QString());
+        QTRY_VERIFY(!m_app->root()->session()->signedIn());
+    }
+
+    void sharingFromTheHomeReloadsTheFeedWithTheOwnRing()
+    {
+        m_selector.answers = {{{file("me.png", greenPng())}, {}}};
+        m_server->onJson("POST", storyNew, 200, {{"ok", true}});
+        m_server->hold("POST", storyNew);
+        QVERIFY(m_app->click(m_app->find("newStoryButton")));
+        QTRY_VERIFY(m_app->find("chooseButton") && !m_app->find("navigator")->property("busy").toBool());
+        QVERIFY(m_app->click(m_app->find("chooseButton")));
+        QTRY_COMPARE(m_selector.requests.size(), 1);
+        QTRY_VERIFY(m_app->find("storyThumb") && m_app->find("storyThumb")->isVisible());
+        m_server->onJson("GET", "/api/v1/lumbrel/feed", 200,
+                         {{"stories", QJsonArray{QJsonObject{{"owner", "demo"}, {"name", "Demo"}, {"unseen", false}}}}});
+
+        QVERIFY(m_app->click(m_app->find("shareButton")));
+        QTRY_COMPARE(m_server->count("POST", storyNew), 1);
+        QVERIFY(m_app->find("shareButton")->property("busy").toBool());
+        QVERIFY(!m_app->find("shareButton")->isEnabled());
+        m_server->release();
+
+        QTRY_VERIFY(!m_app->find("newStoryScreen"));
+        QTRY_COMPARE(m_server->count("GET", "/api/v1/lumbrel/feed"), 1);
+        QTRY_COMPARE(m_app->find("storiesBar")->property("count").toInt(), 1);
+    }
+};
+
+QTEST_MAIN(NewStoryScreenTest)
+#include "new_story_screen_test.moc"
