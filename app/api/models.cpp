@@ -90,6 +90,7 @@ PostCard PostCard::fromJson(const QCborMap& json)
     p.thumb = sAt(json, "thumb");
     p.location = sAt(json, "location");
     p.visibility = sAt(json, "visibility");
+    p.sharePath = sAt(json, "share_path");
     p.media = json::texts(at(json, "media"));
     p.tags = json::texts(at(json, "tags"));
     p.likes = iAt(json, "likes");

@@ -36,6 +36,7 @@ struct PostCard {
     Q_PROPERTY(QString thumb MEMBER thumb CONSTANT)
     Q_PROPERTY(QString location MEMBER location CONSTANT)
     Q_PROPERTY(QString visibility MEMBER visibility CONSTANT)
+    Q_PROPERTY(QString sharePath MEMBER sharePath CONSTANT)
     Q_PROPERTY(QStringList media MEMBER media CONSTANT)
     Q_PROPERTY(QStringList tags MEMBER tags CONSTANT)
     Q_PROPERTY(qint64 likes MEMBER likes CONSTANT)
@@ -60,6 +61,7 @@ public:
     QString thumb;
     QString location;
     QString visibility;
+    QString sharePath; // the post's public link when the server gives one (unlisted posts need its key)
     QStringList media;
     QStringList tags;
     qint64 likes = 0;

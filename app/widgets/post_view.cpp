@@ -11,6 +11,8 @@
 
 QString publicPostPath(const PostCard& post)
 {
+    if (!post.sharePath.isEmpty())
+        return post.sharePath;
     const QString src = post.src.isEmpty() ? QStringLiteral("root") : post.src;
     return QStringLiteral("/lumbrel/public/") + QString::number(post.id) + QStringLiteral("?src=") + src;
 }

@@ -11,7 +11,8 @@
 class Navigator;
 class Session;
 
-// The public address of a post: "/lumbrel/public/<id>?src=<src or root>".
+// The public address of a post: the one its record carries, else
+// "/lumbrel/public/<id>?src=<src or root>".
 QString publicPostPath(const PostCard& post);
 // Copies `address` (or the post's public link when empty), made absolute, to
 // the clipboard and confirms it unless `place` has closed.

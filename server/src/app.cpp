@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace lumbrel {
 
@@ -28,7 +29,8 @@ const User &Call::me() const
 
 App::App(Config cfg)
     : cfg_(std::move(cfg)), pool_(cfg_.dbPath),
-      releases_(demoReleases(cfg_.releaseSeed.value_or(demoReleaseSeed()), kDemoReleaseBuild))
+      releases_(demoReleases(cfg_.releaseSeed.value_or(demoReleaseSeed()), kDemoReleaseBuild)),
+      passwordChecks_(cfg_.passwordCheckSlots ? cfg_.passwordCheckSlots : std::thread::hardware_concurrency())
 {
 }
 
@@ -88,15 +90,23 @@ Json App::userJson(const User &u) const
             {"mfa", u.mfa}};
 }
 
+void ignoreRanges(const httplib::Request &req)
+{
+    // The library hands handlers a const request, but the request is its own
+    // local and it reads the ranges only after the handler returns.
+    const_cast<httplib::Request &>(req).ranges.clear();
+}
+
 void App::run(const httplib::Request &req, httplib::Response &res,
               const std::function<void(Call &)> &body)
 {
     const auto start = std::chrono::steady_clock::now();
+    ignoreRanges(req);
     try {
         Call c(*this, req, res);
         body(c);
         if (res.status == -1)
-            res.status = 200; // never let a Range header turn a reply into 206
+            res.status = 200;
     } catch (const HttpError &e) {
         sendError(res, e.status, e.message, e.code);
     } catch (const std::exception &e) {
@@ -111,11 +121,36 @@ void App::run(const httplib::Request &req, httplib::Response &res,
     res.set_header("Server-Timing", timing);
 }
 
+void App::route(httplib::Server &s, const std::string &pattern, httplib::Server::Handler h)
+{
+    getRoutes_.emplace_back(std::regex(pattern), h);
+    s.Get(pattern, std::move(h));
+}
+
 void App::get(httplib::Server &s, const std::string &pattern, Handler h)
 {
-    s.Get(pattern, [this, h](const httplib::Request &req, httplib::Response &res) {
-        run(req, res, h);
-    });
+    route(s, pattern, [this, h](const httplib::Request &req, httplib::Response &res) { run(req, res, h); });
+}
+
+void App::file(httplib::Server &s, const std::string &pattern, httplib::Server::Handler h)
+{
+    route(s, pattern, std::move(h));
+}
+
+bool App::routeWithoutRanges(const httplib::Request &req, httplib::Response &res) const
+{
+    if (req.method != "GET" && req.method != "HEAD")
+        return false;
+    auto &r = const_cast<httplib::Request &>(req); // see ignoreRanges()
+    for (const auto &[pattern, handler] : getRoutes_) {
+        if (!std::regex_match(r.path, r.matches, pattern))
+            continue;
+        r.ranges.clear();
+        res.status = 200;
+        handler(r, res);
+        return true;
+    }
+    return false;
 }
 
 void App::post(httplib::Server &s, const std::string &pattern, Handler h)
@@ -170,7 +205,11 @@ void App::install(httplib::Server &s)
     installPages(s);
 
     s.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request &, httplib::Response &res) {
+        [this](const httplib::Request &req, httplib::Response &res) {
+        // The library answers 416 before routing to a Range header it cannot
+        // read, such as another unit than bytes; HTTP says to ignore those.
+        if (res.status == 416 && !res.has_header("Content-Range") && routeWithoutRanges(req, res))
+            return httplib::Server::HandlerResponse::Handled;
         if (!res.body.empty() || res.content_length_ > 0 || res.status == 416)
             return httplib::Server::HandlerResponse::Unhandled;
         if (res.status == 404)

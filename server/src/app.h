@@ -3,10 +3,12 @@
 
 #include "db.h"
 #include "http.h"
+#include "ratelimit.h"
 #include "release.h"
 
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 
 namespace lumbrel {
@@ -18,6 +20,10 @@ struct Config {
     int port = -1;
     std::string seed;
     uint64_t maxUploadBytes = 2ull << 30; // a 1 GiB video must fit
+    // What one member may upload within a day, all files together.
+    uint64_t dailyUploadBytes = 5ull << 30;
+    // Password checks that may run at once; 0 means one per processor core.
+    unsigned passwordCheckSlots = 0;
     // Signs the releases the catalogue offers; none means the published demo key.
     std::optional<ReleaseSeed> releaseSeed;
 };
@@ -60,6 +66,10 @@ struct Call {
 using Handler = std::function<void(Call &)>;
 using UploadHandler = std::function<void(Call &, const httplib::ContentReader &)>;
 
+// Replies that are not files ignore Range: the library would otherwise cut
+// them, or repeat them once for every range asked for.
+void ignoreRanges(const httplib::Request &req);
+
 class App {
 public:
     explicit App(Config cfg);
@@ -74,6 +84,8 @@ public:
     // The signed releases the catalogue offers, made once at start.
     const std::vector<Release> &releases() const { return releases_; }
     DbPool &pool() { return pool_; }
+    // Each password check takes 64 MiB for a moment; this bounds how many run at once.
+    Gate &passwordChecks() { return passwordChecks_; }
 
     // Looks a session token up; nullopt when missing, malformed or expired.
     std::optional<User> userForToken(Db &db, std::string_view token);
@@ -82,10 +94,15 @@ public:
     void get(httplib::Server &s, const std::string &pattern, Handler h);
     void post(httplib::Server &s, const std::string &pattern, Handler h);
     void upload(httplib::Server &s, const std::string &pattern, UploadHandler h);
+    // A file served with byte ranges; the handler narrows them with fitRanges().
+    void file(httplib::Server &s, const std::string &pattern, httplib::Server::Handler h);
 
 private:
     void run(const httplib::Request &req, httplib::Response &res,
              const std::function<void(Call &)> &body);
+    void route(httplib::Server &s, const std::string &pattern, httplib::Server::Handler h);
+    // Answers a GET whose Range header the library refused before routing.
+    bool routeWithoutRanges(const httplib::Request &req, httplib::Response &res) const;
 
     void installAuth(httplib::Server &s);
     void installPosts(httplib::Server &s);
@@ -103,6 +120,9 @@ private:
     Config cfg_;
     DbPool pool_;
     std::vector<Release> releases_;
+    Gate passwordChecks_;
+    // Every GET route, as the library matches them.
+    std::vector<std::pair<std::regex, httplib::Server::Handler>> getRoutes_;
 };
 
 std::optional<User> loadUser(Db &db, int64_t id);

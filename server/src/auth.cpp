@@ -4,6 +4,7 @@
 #include "ratelimit.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace lumbrel {
 
@@ -11,6 +12,9 @@ namespace {
 
 const char *const kWrongCredentials = "Wrong username or password.";
 const char *const kWrongCode = "That code is not right.";
+const char *const kTooManyAttempts = "Too many wrong attempts. Wait a few minutes and try again.";
+// How long a sign-in waits for a free password check before it is turned away.
+constexpr std::chrono::milliseconds kPasswordCheckPatience{3000};
 
 bool isSixDigits(const std::string &s)
 {
@@ -47,10 +51,15 @@ Json App::grant(Call &c, int64_t userId)
 
 void App::installAuth(httplib::Server &s)
 {
-    // Ten wrong passwords for one name within 15 minutes pause that name's sign-in.
-    auto failures = std::make_shared<RateLimiter>(10, 15 * 60);
+    // Wrong passwords within 15 minutes pause sign-in: ten for one name, thirty
+    // from one address, so guessing many names from one place stops too.
+    auto nameFailures = std::make_shared<RateLimiter>(10, 15 * 60);
+    auto addressFailures = std::make_shared<RateLimiter>(30, 15 * 60);
+    // Wrong codes count per member across sign-ins, since a right password
+    // hands out a fresh challenge every time.
+    auto codeFailures = std::make_shared<RateLimiter>(kMfaMaxAttempts, 15 * 60);
 
-    post(s, "/api/v1/auth/login", [this, failures](Call &c) {
+    post(s, "/api/v1/auth/login", [this, nameFailures, addressFailures](Call &c) {
         Json body = c.json();
         auto username = optString(body, "username");
         auto password = optString(body, "password");
@@ -59,8 +68,15 @@ void App::installAuth(httplib::Server &s)
 
         std::string key = trim(*username);
         std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-        if (failures->blocked(key))
-            fail(429, "Too many wrong attempts. Wait a few minutes and try again.", "rate_limited");
+        const std::string &address = c.req.remote_addr;
+        // The attempt counts as wrong until proven right, so parallel guesses
+        // cannot all pass the check before any of them is recorded.
+        if (!nameFailures->allow(key))
+            fail(429, kTooManyAttempts, "rate_limited");
+        if (!addressFailures->allow(address)) {
+            nameFailures->release(key);
+            fail(429, kTooManyAttempts, "rate_limited");
+        }
 
         int64_t userId = 0;
         std::string hash;
@@ -74,15 +90,23 @@ void App::installAuth(httplib::Server &s)
                 secret = st.optText(2);
             }
         }
-        if (userId == 0) {
-            burnPasswordCheck(*password);
-            failures->record(key);
-            fail(401, kWrongCredentials, "bad_credentials");
+        bool right = false;
+        {
+            auto pass = passwordChecks_.enter(kPasswordCheckPatience);
+            if (!pass) {
+                nameFailures->release(key);
+                addressFailures->release(address);
+                fail(429, "Many people are signing in right now. Try again in a moment.", "busy");
+            }
+            if (userId == 0)
+                burnPasswordCheck(*password);
+            else
+                right = verifyPassword(hash, *password);
         }
-        if (!verifyPassword(hash, *password)) {
-            failures->record(key);
+        if (!right)
             fail(401, kWrongCredentials, "bad_credentials");
-        }
+        nameFailures->forget(key);
+        addressFailures->release(address);
 
         if (secret) {
             std::string mfaToken = randomToken();
@@ -97,7 +121,7 @@ void App::installAuth(httplib::Server &s)
         c.reply(grant(c, userId));
     });
 
-    post(s, "/api/v1/auth/mfa", [this](Call &c) {
+    post(s, "/api/v1/auth/mfa", [this, codeFailures](Call &c) {
         Json body = c.json();
         auto mfaToken = optString(body, "mfa_token");
         auto rawCode = optString(body, "code");
@@ -120,6 +144,9 @@ void App::installAuth(httplib::Server &s)
         }
         if (userId == 0 || !looksLikeToken(*mfaToken))
             fail(401, "This sign-in has expired. Sign in again.", "mfa_expired");
+        const std::string member = std::to_string(userId);
+        if (!codeFailures->allow(member))
+            fail(429, "Too many wrong codes. Wait 15 minutes, then sign in again.", "rate_limited");
 
         const std::string code = normalizeCode(*rawCode);
         bool ok = false;
@@ -162,6 +189,7 @@ void App::installAuth(httplib::Server &s)
         c.db->prep("DELETE FROM mfa_challenges WHERE token_hash = ?").bind(challenge).run();
         if (c.db->changes() != 1)
             fail(401, "This sign-in has expired. Sign in again.", "mfa_expired");
+        codeFailures->forget(member);
         c.reply(grant(c, userId));
     });
 

@@ -1,4 +1,5 @@
 // Rules acceptance, reports and the legal documents.
+#include "ratelimit.h"
 #include "report_reasons.h"
 #include "social.h"
 
@@ -109,6 +110,20 @@ std::string htmlPage(const std::string &title, const std::string &bodyHtml, cons
 
 std::string escapeHtml(const std::string &s) { return htmlEscape(s); }
 
+void sendHtml(httplib::Response &res, const std::string &html)
+{
+    res.status = 200;
+    res.set_content(html, "text/html; charset=utf-8");
+    // Pages show members' text: no sniffing, no framing by other sites, and
+    // nothing loaded or run beyond the pictures, videos and players they show.
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("X-Frame-Options", "DENY");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; img-src 'self' https: data:; media-src 'self' https:; "
+                   "style-src 'unsafe-inline'; frame-src https://www.youtube.com https://player.vimeo.com; "
+                   "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
+}
+
 void App::installLegal(httplib::Server &s)
 {
     get(s, "/legal/api/status", [](Call &c) {
@@ -160,7 +175,9 @@ void App::installLegal(httplib::Server &s)
         c.reply({{"accepted", true}, {"kind", kind}, {"version", version}});
     });
 
-    post(s, "/legal/api/report", [](Call &c) {
+    // Reports reach people who read each one; a member sends at most twenty an hour.
+    auto reports = std::make_shared<RateLimiter>(20, 3600);
+    post(s, "/legal/api/report", [reports](Call &c) {
         const User &me = c.me();
         Json body = c.json();
         const std::string kind = optString(body, "kind").value_or("");
@@ -180,6 +197,8 @@ void App::installLegal(httplib::Server &s)
             fail(400, "The note can be at most 1000 characters.", "bad_request");
         const std::string owner = optString(body, "owner").value_or("").substr(0, 100);
         const std::string src = optString(body, "src").value_or("").substr(0, 100);
+        if (!reports->allow(std::to_string(me.id)))
+            fail(429, "You have sent many reports. Try again in an hour.", "rate_limited");
         c.db->prep("INSERT INTO reports (reporter_id, kind, target_id, src, owner, reason, note, created_at) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
             .bind(me.id, kind, target, src, owner, reason, note, nowUnix())
@@ -189,7 +208,7 @@ void App::installLegal(httplib::Server &s)
 
     for (const auto &[key, title] : kDocuments) {
         const std::string k = key, t = title;
-        s.Get("/legal/" + k, [k, t](const httplib::Request &, httplib::Response &res) {
+        get(s, "/legal/" + k, [k, t](Call &c) {
             std::string body = "<h1>" + escapeHtml(t) + "</h1>";
             if (k == "grievance") {
                 body += "<p>Write to the Grievance Officer at <a href=\"mailto:grievance@lumbrel.example\">"
@@ -205,8 +224,7 @@ void App::installLegal(httplib::Server &s)
                     body += "<li>" + escapeHtml(p) + "</li>";
                 body += "</ul>";
             }
-            res.status = 200;
-            res.set_content(htmlPage(t, body), "text/html; charset=utf-8");
+            sendHtml(c.res, htmlPage(t, body));
         });
     }
 }

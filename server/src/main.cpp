@@ -19,12 +19,13 @@ namespace {
 
 const char *const kUsage =
     "usage: lumbrel-server --db FILE --media DIR --port N [--host ADDR] [--seed demo]\n"
-    "                      [--max-upload-mb N] [--release-key-file FILE] [--access-log]\n"
+    "                      [--max-upload-mb N] [--upload-quota-mb N] [--release-key-file FILE] [--access-log]\n"
     "       lumbrel-server --totp BASE32SECRET   print the current one-time code\n"
     "       lumbrel-server [--release-key-file FILE] --release-public-key\n"
     "                                            print the release signing key's public half\n"
     "The release signing key is 64 hex digits (an Ed25519 seed) from --release-key-file\n"
     "or LUMBREL_RELEASE_KEY; without either, releases are signed with the public demo key.\n"
+    "--upload-quota-mb caps what one member uploads within 24 hours (default 5120).\n"
     "--access-log prints a line on standard output when a request arrives and when it is answered.\n";
 
 // The packaged library listens with a backlog of 5; a burst of clients would
@@ -97,6 +98,13 @@ int main(int argc, char **argv)
             if (v.empty() || *end || mb == 0)
                 return usage("--max-upload-mb must be a positive number");
             cfg.maxUploadBytes = mb << 20;
+        } else if (a == "--upload-quota-mb") {
+            std::string v = next("--upload-quota-mb");
+            char *end = nullptr;
+            unsigned long long mb = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || *end || mb == 0)
+                return usage("--upload-quota-mb must be a positive number");
+            cfg.dailyUploadBytes = mb << 20;
         } else if (a == "--totp")
             totpSecret = next("--totp");
         else if (a == "--release-key-file")

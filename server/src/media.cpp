@@ -5,12 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 
 namespace lumbrel {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,38 +49,78 @@ bool safeRelative(const std::string &rel)
     return true;
 }
 
+// Opens a file below `root` one name at a time, following no link on the
+// way, so a link placed in the media folder cannot lead out of it.
+int openBelow(const std::string &root, const std::string &rel)
+{
+    int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 0;
+    while (dir >= 0) {
+        const size_t slash = rel.find('/', start);
+        const bool last = slash == std::string::npos;
+        const std::string name = rel.substr(start, last ? std::string::npos : slash - start);
+        const int next = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (last ? 0 : O_DIRECTORY));
+        ::close(dir);
+        if (last)
+            return next;
+        dir = next;
+        start = slash + 1;
+    }
+    return -1;
+}
+
+// Media of public posts, and pictures of members, which anybody may see.
+bool publicMedia(Db &db, const std::string &url)
+{
+    auto st = db.prep("SELECT EXISTS (SELECT 1 FROM post_media m JOIN posts p ON p.id = m.post_id "
+                      "WHERE m.url = ?1 AND p.visibility = 'public') "
+                      "OR EXISTS (SELECT 1 FROM posts WHERE thumb = ?1 AND visibility = 'public') "
+                      "OR EXISTS (SELECT 1 FROM users WHERE avatar = ?1)");
+    st.bind(url);
+    return st.step() && st.i64(0) != 0;
+}
+
 } // namespace
 
-bool rangesFit(const httplib::Request &req, httplib::Response &res, uint64_t size)
+bool fitRanges(const httplib::Request &req, httplib::Response &res, uint64_t size)
 {
-    // The library does not check ranges against the length; a range that
-    // starts past the end would otherwise answer 206 with a bogus length.
-    for (const auto &[first, last] : req.ranges) {
-        const bool suffix = first < 0;
-        if ((suffix && last <= 0) || (!suffix && (uint64_t(first) >= size || (last >= 0 && last < first)))) {
-            res.set_header("Content-Range", "bytes */" + std::to_string(size));
-            res.status = 416; // no body: the library would cut it by the same range
-            return false;
-        }
+    if (req.ranges.empty())
+        return true;
+    // The library takes ranges as they come: an end past the file would be
+    // announced as sent, and each of many ranges would be sent in full. So the
+    // ranges that touch the file merge into one, cut at its last byte.
+    uint64_t first = UINT64_MAX, last = 0;
+    for (const auto &[from, to] : req.ranges) {
+        if (size == 0 || (from < 0 && to <= 0) || (from >= 0 && uint64_t(from) >= size))
+            continue;
+        const uint64_t a = from < 0 ? size - std::min<uint64_t>(uint64_t(to), size) : uint64_t(from);
+        const uint64_t b = from < 0 || to < 0 ? size - 1 : std::min<uint64_t>(uint64_t(to), size - 1);
+        first = std::min(first, a);
+        last = std::max(last, b);
     }
+    if (first == UINT64_MAX) {
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        res.status = 416; // no body: the library would cut it by the same range
+        return false;
+    }
+    // See ignoreRanges() for why the request may be changed here.
+    const_cast<httplib::Request &>(req).ranges = {{ssize_t(first), ssize_t(last)}};
     return true;
 }
 
 void App::installMedia(httplib::Server &s)
 {
-    const std::string root = cfg_.mediaDir;
-    s.Get("/media/(.+)", [root](const httplib::Request &req, httplib::Response &res) {
+    file(s, "/media/(.+)", [this](const httplib::Request &req, httplib::Response &res) {
         const std::string rel = req.matches[1];
         struct stat sb {};
-        const std::string path = (fs::path(root) / rel).string();
-        int fd = safeRelative(rel) ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        int fd = safeRelative(rel) ? openBelow(cfg_.mediaDir, rel) : -1;
         if (fd < 0 || ::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
             if (fd >= 0)
                 ::close(fd);
             sendError(res, 404, "Not found.", "not_found");
             return;
         }
-        if (!rangesFit(req, res, uint64_t(sb.st_size))) {
+        if (!fitRanges(req, res, uint64_t(sb.st_size))) {
             ::close(fd);
             return;
         }
@@ -92,7 +129,10 @@ void App::installMedia(httplib::Server &s)
             delete p;
         });
         res.set_header("Accept-Ranges", "bytes");
-        res.set_header("Cache-Control", "public, max-age=86400");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        // Shared caches may keep only what anybody may see.
+        res.set_header("Cache-Control", publicMedia(*pool_.get(), mediaUrl(rel)) ? "public, max-age=86400"
+                                                                                 : "private, max-age=86400");
         // A provider with a known length lets the library answer Range requests
         // with 206 and Content-Range, so players learn the length and can seek.
         res.set_content_provider(

@@ -58,12 +58,6 @@ std::string sizeText(size_t bytes)
     return buf;
 }
 
-void sendHtml(httplib::Response &res, const std::string &html)
-{
-    res.status = 200;
-    res.set_content(html, "text/html; charset=utf-8");
-}
-
 std::string mediaHtml(const Json &card)
 {
     const std::string embed = card["embed"], kind = card["kind"], thumb = card["thumb"];
@@ -89,24 +83,28 @@ std::string mediaHtml(const Json &card)
 void App::installPages(httplib::Server &s)
 {
     // The link a member copies with Share. Public and unlisted posts open for
-    // anyone who has it; members-only posts need a signed-in visitor, and a
+    // anyone who has it (unlisted ones only with their key); members-only posts need a signed-in visitor, and a
     // visitor the author blocked sees nothing.
     get(s, R"(/lumbrel/public/(\d+))", [](Call &c) {
         const int64_t id = pathId(c);
         const std::string src = c.param("src");
         if (!src.empty() && src != kPostSrc && src != "root")
             fail(404, "This post is not available.", "not_found");
-        std::string visibility;
+        std::string visibility, shareKey;
         int64_t owner = 0;
         {
-            auto st = c.db->prep("SELECT visibility, user_id FROM posts WHERE id = ?");
+            auto st = c.db->prep("SELECT visibility, user_id, share_key FROM posts WHERE id = ?");
             st.bind(id);
             if (st.step()) {
                 visibility = st.text(0);
                 owner = st.i64(1);
+                shareKey = st.text(2);
             }
         }
-        if (owner == 0 || (visibility == "members" && !c.user) || (c.user && blocks(*c.db, owner, c.user->id)))
+        // An unlisted post opens only with the key of the link its author
+        // shared, so counting ids finds nothing.
+        const bool keyed = visibility != "unlisted" || (!shareKey.empty() && c.param("key") == shareKey);
+        if (owner == 0 || !keyed || (visibility == "members" && !c.user) || (c.user && blocks(*c.db, owner, c.user->id)))
             fail(404, "This post is not available.", "not_found");
         const Json card = postCard(*c.db, c.user ? c.user->id : 0, id);
         const std::string origin = originOf(c.req);

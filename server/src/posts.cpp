@@ -1,7 +1,10 @@
 // Feed, posts, comments, likes, saves, collections and discovery.
 #include "social.h"
 
-#include <regex>
+#include "crypto.h"
+
+#include <cctype>
+#include <string_view>
 
 namespace lumbrel {
 
@@ -18,27 +21,109 @@ struct LinkPost {
     std::string thumb;
 };
 
+// Longer than any address a browser keeps; the check runs before any other.
+constexpr size_t kMaxLinkLength = 2048;
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char p, char t) { return p == std::tolower(static_cast<unsigned char>(t)); });
+}
+
+// Strips the first prefix of `prefixes` that `text` starts with, if any.
+void skipOneOf(std::string_view &text, std::initializer_list<std::string_view> prefixes)
+{
+    for (auto p : prefixes)
+        if (startsWithNoCase(text, p)) {
+            text.remove_prefix(p.size());
+            return;
+        }
+}
+
+// The leading run of `text` made of characters that `ok` accepts, at most `max` long.
+template <typename Pred>
+std::string_view leadingRun(std::string_view text, size_t max, Pred ok)
+{
+    size_t n = 0;
+    while (n < text.size() && n < max && ok(static_cast<unsigned char>(text[n])))
+        ++n;
+    return text.substr(0, n);
+}
+
+bool isVideoIdChar(unsigned char ch) { return std::isalnum(ch) || ch == '_' || ch == '-'; }
+
+// The id of a YouTube address ("watch?v=", "shorts/", "embed/", "youtu.be/"); empty when none.
+std::string_view youtubeId(std::string_view rest)
+{
+    auto id = [](std::string_view t) {
+        auto run = leadingRun(t, 20, isVideoIdChar);
+        return run.size() >= 6 ? run : std::string_view();
+    };
+    skipOneOf(rest, {"www.", "m."});
+    if (startsWithNoCase(rest, "youtu.be/"))
+        return id(rest.substr(9));
+    if (!startsWithNoCase(rest, "youtube.com/"))
+        return {};
+    rest.remove_prefix(12);
+    if (startsWithNoCase(rest, "shorts/") || startsWithNoCase(rest, "embed/"))
+        return id(rest.substr(rest.find('/') + 1));
+    if (!startsWithNoCase(rest, "watch?"))
+        return {};
+    std::string_view query = rest.substr(6);
+    query = query.substr(0, query.find('#'));
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const std::string_view param = query.substr(0, amp);
+        if (startsWithNoCase(param, "v=") && !id(param.substr(2)).empty())
+            return id(param.substr(2));
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    }
+    return {};
+}
+
+// The number of a Vimeo address ("vimeo.com/123", "player.vimeo.com/video/123"); empty when none.
+std::string_view vimeoId(std::string_view rest)
+{
+    skipOneOf(rest, {"www.", "player."});
+    if (!startsWithNoCase(rest, "vimeo.com/"))
+        return {};
+    rest.remove_prefix(10);
+    skipOneOf(rest, {"video/"});
+    return leadingRun(rest, rest.size(), [](unsigned char ch) { return std::isdigit(ch) != 0; });
+}
+
+bool isVideoFile(std::string_view link)
+{
+    std::string_view path = link.substr(0, link.find_first_of("?#"));
+    for (std::string_view ext : {".mp4", ".webm", ".mov", ".m4v"})
+        if (path.size() >= ext.size() && startsWithNoCase(path.substr(path.size() - ext.size()), ext))
+            return true;
+    return false;
+}
+
 // Recognises the video sites the client can open, and plain video files.
+// Parsed by hand: a regular expression recurses once per character and a
+// long enough link would overflow the stack.
 LinkPost parseLink(const std::string &link)
 {
-    static const std::regex web(R"(^https?://[^\s/]+[^\s]*$)", std::regex::icase);
-    if (!std::regex_match(link, web))
+    if (link.size() > kMaxLinkLength)
+        fail(400, "A link can be at most 2048 characters.", "bad_link");
+    std::string_view rest(link);
+    skipOneOf(rest, {"https://", "http://"});
+    const bool web = rest.size() < link.size() && !rest.empty() && rest.front() != '/' &&
+                     std::none_of(link.begin(), link.end(), [](unsigned char ch) { return std::isspace(ch); });
+    if (!web)
         fail(400, "Paste a YouTube, Vimeo or video link.", "bad_link");
-    static const std::regex yt(
-        R"(^https?://(?:www\.|m\.)?(?:youtube\.com/(?:watch\?(?:.*&)?v=|shorts/|embed/)|youtu\.be/)([A-Za-z0-9_-]{6,20}).*$)",
-        std::regex::icase);
-    static const std::regex vimeo(R"(^https?://(?:www\.|player\.)?vimeo\.com/(?:video/)?(\d+).*$)", std::regex::icase);
-    static const std::regex file(R"(^[^?#]*\.(mp4|webm|mov|m4v)(?:[?#].*)?$)", std::regex::icase);
-    std::smatch m;
     LinkPost out;
-    if (std::regex_match(link, m, yt)) {
+    if (auto id = std::string(youtubeId(rest)); !id.empty()) {
         out.embed = "youtube";
-        out.media = "https://www.youtube.com/embed/" + m[1].str();
-        out.thumb = "https://i.ytimg.com/vi/" + m[1].str() + "/hqdefault.jpg";
-    } else if (std::regex_match(link, m, vimeo)) {
+        out.media = "https://www.youtube.com/embed/" + id;
+        out.thumb = "https://i.ytimg.com/vi/" + id + "/hqdefault.jpg";
+    } else if (auto number = std::string(vimeoId(rest)); !number.empty()) {
         out.embed = "vimeo";
-        out.media = "https://player.vimeo.com/video/" + m[1].str();
-    } else if (std::regex_match(link, file)) {
+        out.media = "https://player.vimeo.com/video/" + number;
+    } else if (isVideoFile(link)) {
         out.media = link;
     } else {
         out.embed = "link";
@@ -148,7 +233,7 @@ void App::installPosts(httplib::Server &s)
                  {"comments", comments},
                  {"tagged", tagged},
                  {"is_owner", card["owner"] == me.username},
-                 {"share_path", "/lumbrel/public/" + std::to_string(id) + "?src=" + kPostSrc}});
+                 {"share_path", card["share_path"]}});
     });
 
     post(s, R"(/api/v1/lumbrel/p/(\d+)/like)", [](Call &c) {
@@ -297,9 +382,10 @@ void App::installPosts(httplib::Server &s)
 
             const int64_t now = nowUnix();
             Tx tx(*c.db);
-            c.db->prep("INSERT INTO posts (user_id, caption, kind, embed, thumb, location, visibility, ai_made, created_at) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                .bind(me.id, caption, kind, embed, thumb, location, visibility, field("ai_made") == "1", now)
+            c.db->prep("INSERT INTO posts (user_id, caption, kind, embed, thumb, location, visibility, ai_made, created_at, "
+                       "share_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .bind(me.id, caption, kind, embed, thumb, location, visibility, field("ai_made") == "1", now,
+                      randomToken().substr(0, 22))
                 .run();
             const int64_t id = c.db->lastId();
             for (size_t i = 0; i < media.size(); ++i)

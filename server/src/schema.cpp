@@ -228,6 +228,20 @@ CREATE TABLE help_tickets (
   created_at INTEGER NOT NULL
 );
 )SQL",
+    // 4: share keys of unlisted posts, media looked up by address, upload volume
+    R"SQL(
+ALTER TABLE posts ADD COLUMN share_key TEXT;
+UPDATE posts SET share_key = lower(hex(randomblob(16)));
+CREATE INDEX post_media_url ON post_media(url);
+CREATE INDEX posts_thumb ON posts(thumb);
+CREATE INDEX users_avatar ON users(avatar);
+CREATE TABLE uploads (
+  user_id    INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  bytes      INTEGER NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX uploads_user ON uploads(user_id, created_at);
+)SQL",
 };
 
 constexpr int kVersion = int(sizeof kMigrations / sizeof kMigrations[0]);

@@ -23,7 +23,7 @@ constexpr int kSocialRulesVersion = 1;
 constexpr int64_t kRulesReminderSeconds = 90 * 24 * 3600;
 
 int64_t pathId(const Call &c, size_t index = 1);
-// A page number from the query; absent or malformed reads as 0.
+// A page number from the query; absent reads as 0, anything but a number is a 400.
 int pageParam(const Call &c);
 // The member named in the path, or a 404.
 User pathUser(Call &c, size_t index = 1);
@@ -39,6 +39,8 @@ bool rulesAccepted(Db &db, int64_t userId, const char *kind, int version);
 
 // The post as the client's card record, seen by `viewer`.
 Json postCard(Db &db, int64_t viewer, int64_t postId);
+// The public page of a post; an unlisted post's page needs its share key.
+std::string sharePath(int64_t postId, const std::string &visibility, const std::string &shareKey);
 // The post if `viewer` may open it, else a 404.
 Json visiblePostCard(Call &c, int64_t postId);
 Json cardsFrom(Db &db, int64_t viewer, Stmt &idsQuery, int limit, bool &hasMore);
@@ -70,8 +72,9 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader,
                          bool videos, const std::string &folder);
 
 std::string mediaUrl(const std::string &relative);
-// False, with a 416 reply, when a Range of the request does not fit `size` bytes.
-bool rangesFit(const httplib::Request &req, httplib::Response &res, uint64_t size);
+// Narrows the request's byte ranges to one range inside a file of `size`
+// bytes; false, with a 416 reply, when none of them touches the file.
+bool fitRanges(const httplib::Request &req, httplib::Response &res, uint64_t size);
 // Disk path of a "/media/..." address under the media folder; empty when the
 // address is not one of ours.
 std::string mediaDiskPath(const Config &cfg, const std::string &url);
@@ -87,6 +90,9 @@ size_t textLength(const std::string &s);
 // A page in the app's colours; `headHtml` adds meta tags.
 std::string htmlPage(const std::string &title, const std::string &bodyHtml, const std::string &headHtml = {});
 std::string escapeHtml(const std::string &s);
+// Sends a page with the headers that keep it from being sniffed, framed or
+// made to load anything else.
+void sendHtml(httplib::Response &res, const std::string &html);
 
 // Runs a program with a fixed argument vector (no shell); true on exit code 0.
 bool runProgram(const std::vector<std::string> &argv);

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 
 namespace lumbrel {
 
@@ -26,8 +25,10 @@ int64_t pathId(const Call &c, size_t index)
 int pageParam(const Call &c)
 {
     const std::string s = c.param("page");
-    if (s.empty() || s.size() > 6 || !std::all_of(s.begin(), s.end(), ::isdigit))
+    if (s.empty())
         return 0;
+    if (s.size() > 6 || !std::all_of(s.begin(), s.end(), ::isdigit))
+        fail(400, "\"page\" must be a page number.", "bad_request");
     return std::stoi(s);
 }
 
@@ -79,7 +80,8 @@ Json postCard(Db &db, int64_t viewer, int64_t postId)
         "(SELECT COUNT(*) FROM likes l WHERE l.post_id = p.id), "
         "(SELECT COUNT(*) FROM comments c WHERE c.post_id = p.id), "
         "EXISTS (SELECT 1 FROM likes l WHERE l.post_id = p.id AND l.user_id = ?), "
-        "EXISTS (SELECT 1 FROM saves s WHERE s.post_id = p.id AND s.user_id = ?) "
+        "EXISTS (SELECT 1 FROM saves s WHERE s.post_id = p.id AND s.user_id = ?), "
+        "p.share_key "
         "FROM posts p JOIN users u ON u.id = p.user_id WHERE p.id = ?");
     st.bind(viewer, viewer, postId);
     if (!st.step())
@@ -115,8 +117,17 @@ Json postCard(Db &db, int64_t viewer, int64_t postId)
             {"comments", st.i64(13)},
             {"liked", st.i64(14) != 0},
             {"saved", st.i64(15) != 0},
+            {"share_path", sharePath(st.i64(0), st.text(9), st.text(16))},
             {"media", media},
             {"tags", tags}};
+}
+
+std::string sharePath(int64_t postId, const std::string &visibility, const std::string &shareKey)
+{
+    std::string path = "/lumbrel/public/" + std::to_string(postId) + "?src=" + kPostSrc;
+    if (visibility == "unlisted")
+        path += "&key=" + shareKey;
+    return path;
 }
 
 Json visiblePostCard(Call &c, int64_t postId)
@@ -159,13 +170,18 @@ void notify(Db &db, int64_t recipient, int64_t actor, const char *kind, std::opt
 
 std::vector<std::string> mentions(const std::string &text)
 {
-    static const std::regex re("@([A-Za-z0-9._]{1,40})");
+    auto nameChar = [](unsigned char ch) { return std::isalnum(ch) || ch == '.' || ch == '_'; };
     std::vector<std::string> out;
-    for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) {
-        std::string name = (*it)[1];
+    size_t at = text.find('@');
+    while (at != std::string::npos) {
+        size_t end = at + 1;
+        while (end < text.size() && end - at <= 40 && nameChar(static_cast<unsigned char>(text[end])))
+            ++end;
+        std::string name = text.substr(at + 1, end - at - 1);
         std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-        if (std::find(out.begin(), out.end(), name) == out.end())
+        if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end())
             out.push_back(name);
+        at = text.find('@', end);
     }
     return out;
 }
@@ -253,13 +269,30 @@ void UploadForm::discard()
 UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const std::set<std::string> &fileFields,
                          size_t maxFiles, bool videos, const std::string &folder)
 {
-    const uint64_t limit = c.app.config().maxUploadBytes;
+    // A member's uploads of the last day count against a daily volume, so one
+    // account cannot fill the disk.
+    const User &me = c.me();
+    const uint64_t quota = c.app.config().dailyUploadBytes;
+    uint64_t used = 0;
+    {
+        auto st = c.db->prep("SELECT COALESCE(SUM(bytes), 0) FROM uploads WHERE user_id = ? AND created_at > ?");
+        st.bind(me.id, nowUnix() - 24 * 3600);
+        if (st.step())
+            used = uint64_t(st.i64(0));
+    }
+    const uint64_t left = used < quota ? quota - used : 0;
+    const bool quotaBound = left < c.app.config().maxUploadBytes;
+    const uint64_t limit = quotaBound ? left : c.app.config().maxUploadBytes;
+    auto refuseSize = [&] {
+        c.res.set_header("Connection", "close");
+        if (quotaBound)
+            fail(429, "You have uploaded a lot today. Try again tomorrow.", "upload_quota");
+        fail(413, "That file is too large.", "too_large");
+    };
     if (c.req.has_header("Content-Length")) {
         const std::string len = c.req.get_header_value("Content-Length");
-        if (len.size() > 19 || std::strtoull(len.c_str(), nullptr, 10) > limit) {
-            c.res.set_header("Connection", "close");
-            fail(413, "That file is too large.", "too_large");
-        }
+        if (len.size() > 19 || std::strtoull(len.c_str(), nullptr, 10) > limit)
+            refuseSize();
     }
     if (!c.req.is_multipart_form_data())
         fail(400, "Send the form as multipart/form-data.", "bad_request");
@@ -355,7 +388,7 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
             if (!p.tmp.empty())
                 fs::remove(p.tmp, ec);
         if (problemStatus == 413)
-            c.res.set_header("Connection", "close");
+            refuseSize();
         fail(problem.empty() ? 400 : problemStatus, problem.empty() ? "The upload was cut short." : problem,
              problemStatus == 413 ? "too_large" : "bad_upload");
     }
@@ -382,6 +415,9 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
         form.discard();
         fail(400, problem, "bad_upload");
     }
+    c.db->prep("INSERT INTO uploads (user_id, bytes, created_at) VALUES (?, ?, ?)")
+        .bind(me.id, int64_t(total), nowUnix())
+        .run();
     return form;
 }
 

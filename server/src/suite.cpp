@@ -187,7 +187,7 @@ Json placements(const std::string &lang, const std::string &origin)
 void sendRanged(const httplib::Request &req, httplib::Response &res, std::shared_ptr<const std::string> bytes,
                 const char *type)
 {
-    if (!rangesFit(req, res, bytes->size()))
+    if (!fitRanges(req, res, bytes->size()))
         return;
     res.set_header("Accept-Ranges", "bytes");
     res.set_content_provider(bytes->size(), type, [bytes](size_t offset, size_t length, httplib::DataSink &sink) {
@@ -280,7 +280,7 @@ void App::installSuite(httplib::Server &s)
     auto archives = std::make_shared<std::map<std::string, std::shared_ptr<const std::string>>>();
     for (const Release &r : releases_)
         (*archives)[r.file] = std::make_shared<const std::string>(r.archive);
-    s.Get("/static/releases/([^/]+)", [archives](const httplib::Request &req, httplib::Response &res) {
+    file(s, "/static/releases/([^/]+)", [archives](const httplib::Request &req, httplib::Response &res) {
         auto it = archives->find(req.matches[1]);
         if (it == archives->end())
             sendError(res, 404, "Not found.", "not_found");
@@ -294,14 +294,13 @@ void App::installSuite(httplib::Server &s)
             files[f.path] = {{"path", f.path}, {"v", f.version}, {"bytes", f.body.size()}, {"min_build", 0}};
         c.reply({{"files", files}});
     });
-    s.Get("/static/app-content/lumbrel/(.+)", [](const httplib::Request &req, httplib::Response &res) {
+    get(s, "/static/app-content/lumbrel/(.+)", [](Call &c) {
         for (const auto &f : contentFiles())
-            if (req.matches[1] == f.path) {
-                res.status = 200;
-                res.set_content(f.body, "application/json");
+            if (c.req.matches[1] == f.path) {
+                c.res.set_content(f.body, "application/json");
                 return;
             }
-        sendError(res, 404, "Not found.", "not_found");
+        fail(404, "Not found.", "not_found");
     });
 }
 

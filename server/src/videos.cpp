@@ -1,4 +1,5 @@
 // Short videos for the Reels tab.
+#include "ratelimit.h"
 #include "social.h"
 
 namespace lumbrel {
@@ -43,7 +44,8 @@ void App::installVideos(httplib::Server &s)
         c.reply({{"items", items}, {"has_more", hasMore}, {"page", page}});
     });
 
-    get(s, R"(/api/v1/videos/v/(\d+))", [](Call &c) {
+    auto counted = std::make_shared<RateLimiter>(10, 3600);
+    get(s, R"(/api/v1/videos/v/(\d+))", [counted](Call &c) {
         const User &me = c.me();
         checkSrc(c, kVideoSrc);
         const int64_t id = pathId(c);
@@ -61,10 +63,13 @@ void App::installVideos(httplib::Server &s)
         }
         if (owner == 0 || blocks(*c.db, owner, me.id))
             fail(404, "This video is not available.", "not_found");
-        // Every play is recorded; the count is what the feed shows as views.
+        // Plays are recorded and counted as views, up to ten an hour for one
+        // member and video, so replaying in a loop does not inflate the count.
         Tx tx(*c.db);
-        c.db->prep("INSERT INTO video_plays (video_id, user_id, created_at) VALUES (?, ?, ?)").bind(id, me.id, nowUnix()).run();
-        c.db->prep("UPDATE videos SET views = views + 1 WHERE id = ?").bind(id).run();
+        if (counted->allow(std::to_string(me.id) + ":" + std::to_string(id))) {
+            c.db->prep("INSERT INTO video_plays (video_id, user_id, created_at) VALUES (?, ?, ?)").bind(id, me.id, nowUnix()).run();
+            c.db->prep("UPDATE videos SET views = views + 1 WHERE id = ?").bind(id).run();
+        }
         int64_t views = 0;
         {
             auto q = c.db->prep("SELECT views FROM videos WHERE id = ?");

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 using namespace lumbrel::test;
 
@@ -313,4 +316,83 @@ TEST(ServerStart, RepeatedWrongPasswordsPauseThatNameOnly)
     EXPECT_EQ(paused.json["code"], "rate_limited");
     EXPECT_FALSE(paused.json.contains("token"));
     EXPECT_EQ(login("meera", "lumbrel-demo").status, 200) << "other names are not affected";
+}
+
+namespace {
+
+// Sends every request at once from its own thread; the replies' statuses, counted.
+std::map<int, int> statusesOfParallel(const ServerProcess &server, const std::vector<Json> &bodies,
+                                      const std::string &path)
+{
+    std::mutex mu;
+    std::map<int, int> counts;
+    std::vector<std::thread> threads;
+    for (const auto &body : bodies)
+        threads.emplace_back([&, body] {
+            auto r = server.postJson(path, body);
+            std::lock_guard lk(mu);
+            ++counts[r.status];
+            if (r.status == 429)
+                EXPECT_TRUE(r.json.is_object() && r.json["error"].is_string()) << r.body;
+        });
+    for (auto &t : threads)
+        t.join();
+    return counts;
+}
+
+} // namespace
+
+TEST(ServerStart, ParallelWrongPasswordsForOneNameAreCheckedNoMoreThanTheLimit)
+{
+    ServerProcess server;
+    std::vector<Json> guesses;
+    for (int i = 0; i < 50; ++i)
+        guesses.push_back(Json{{"username", "ravi"}, {"password", "guess" + std::to_string(i)}});
+    auto counts = statusesOfParallel(server, guesses, "/api/v1/auth/login");
+    EXPECT_LE(counts[401], 10) << "wrong passwords checked past the limit";
+    EXPECT_EQ(counts[401] + counts[429], 50);
+    EXPECT_EQ(server.postJson("/api/v1/auth/login", Json{{"username", "ravi"}, {"password", "lumbrel-demo"}}).status, 429);
+}
+
+TEST(ServerStart, WrongPasswordsFromOneAddressPauseItForEveryName)
+{
+    ServerProcess server;
+    auto login = [&](const std::string &user, const std::string &password) {
+        return server.postJson("/api/v1/auth/login", Json{{"username", user}, {"password", password}});
+    };
+    // A right password takes nothing from the address's allowance.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(login("meera", "lumbrel-demo").status, 200);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(login("someone" + std::to_string(i), "guess").status, 401);
+    auto paused = login("meera", "lumbrel-demo");
+    EXPECT_EQ(paused.status, 429) << paused.body;
+    EXPECT_EQ(paused.json["code"], "rate_limited");
+}
+
+TEST(ServerStart, WrongCodesAddUpAcrossSignInsUntilTheCodeStepPauses)
+{
+    ServerProcess server;
+    auto challenge = [&] {
+        auto r = server.postJson("/api/v1/auth/login", Json{{"username", "asha"}, {"password", "lumbrel-demo"}});
+        return r.json.value("mfa_token", "");
+    };
+    auto code = [&](const std::string &token, const std::string &value) {
+        return server.postJson("/api/v1/auth/mfa", Json{{"mfa_token", token}, {"code", value}});
+    };
+    // A right code forgives the wrong ones before it.
+    EXPECT_EQ(code(challenge(), "0000-0000").status, 401);
+    EXPECT_EQ(code(challenge(), "4821-7730").status, 200);
+    // Each sign-in gets a fresh challenge with room for five codes; the member does not.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(code(challenge(), "0000-000" + std::to_string(i)).status, 401);
+    const std::string second = challenge();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(code(second, "1111-111" + std::to_string(i)).status, 401);
+    auto paused = code(challenge(), "1593-2864");
+    EXPECT_EQ(paused.status, 429) << paused.body;
+    EXPECT_EQ(paused.json["code"], "rate_limited");
+    EXPECT_FALSE(paused.json.contains("token"));
+    // The backup code was not spent while the step was paused.
+    EXPECT_EQ(sqlRows(server.dbPath(), "SELECT COUNT(*) FROM backup_codes WHERE used_at IS NULL")[0][0], "5");
 }

@@ -696,10 +696,10 @@ TEST_F(Social, VisibilityDecidesWhereAPostShowsAndWhoOpensItsLink)
         EXPECT_EQ(own.count(id), 1u) << "the owner sees every post of their own";
         ok(get("demo", postPath(card))); // opened by id, as from a shared link
 
-        const std::string link = "/lumbrel/public/" + std::to_string(id);
-        auto anonymous = server->get(link + "?src=lumbrel");
-        EXPECT_EQ(anonymous.status, row.anonymousLink);
-        auto member = server->get(link + "?src=lumbrel", tokens["demo"]);
+        const std::string link = card["share_path"]; // what Share copies
+        auto anonymous = server->get(link);
+        EXPECT_EQ(anonymous.status, row.anonymousLink) << link;
+        auto member = server->get(link, tokens["demo"]);
         ASSERT_EQ(member.status, 200);
         EXPECT_EQ(member.contentType.rfind("text/html", 0), 0u);
         for (const std::string &shown : {card["caption"].get<std::string>(), std::string("Ravi Menon"),

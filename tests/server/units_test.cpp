@@ -1,8 +1,18 @@
 // The server's building blocks checked against published vectors and edge cases.
+#include "app.h"
 #include "crypto.h"
 #include "http.h"
+#include "ratelimit.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
 
 using namespace lumbrel;
 
@@ -101,4 +111,67 @@ TEST(Times, AreUtcIsoWithZ)
 {
     EXPECT_EQ(isoTime(0), "1970-01-01T00:00:00Z");
     EXPECT_EQ(isoTime(1709287200), "2024-03-01T10:00:00Z");
+}
+
+TEST(RateLimits, AFloodOfNewKeysKeepsTheKeysInPlay)
+{
+    RateLimiter limiter(3, 60);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(limiter.allow("victim"));
+    // More distinct keys than are kept: the ones left alone longest go, the
+    // key asked about all along stays at its limit.
+    for (size_t i = 0; i < RateLimiter::kMaxKeys + RateLimiter::kMaxKeys / 2; ++i) {
+        limiter.allow("flood" + std::to_string(i));
+        if (i % 1000 == 0)
+            ASSERT_FALSE(limiter.allow("victim")) << "forgotten after " << i << " other keys";
+    }
+    EXPECT_FALSE(limiter.allow("victim"));
+    EXPECT_TRUE(limiter.allow("flood0")) << "the oldest keys make room";
+}
+
+TEST(RateLimits, PasswordChecksRunNoMoreThanTheirSlotsAtOnce)
+{
+    ASSERT_TRUE(kSodiumReady);
+    std::random_device rd;
+    const auto dir = std::filesystem::temp_directory_path() / ("lumbrel-gate-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    Config cfg;
+    cfg.dbPath = (dir / "db").string();
+    cfg.mediaDir = (dir / "media").string();
+    cfg.passwordCheckSlots = 2;
+    App app(cfg);
+    app.migrate();
+    // The library listens with a backlog of 5; twenty clients at once would
+    // see some connections dropped, as the real server's start-up avoids.
+    struct Server : httplib::Server {
+        void deepenBacklog() { ::listen(svr_sock_, 64); }
+    } server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    app.install(server);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    server.deepenBacklog();
+    std::thread serving([&] { server.listen_after_bind(); });
+
+    // Unknown names cost a full check too, so that they answer no faster.
+    std::vector<std::thread> logins;
+    std::mutex mu;
+    std::multiset<std::string> answers;
+    for (int i = 0; i < 20; ++i)
+        logins.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_read_timeout(60, 0);
+            auto r = client.Post("/api/v1/auth/login",
+                                 Json{{"username", "nobody" + std::to_string(i)}, {"password", "x"}}.dump(),
+                                 "application/json");
+            std::lock_guard lk(mu);
+            answers.insert(r ? std::to_string(r->status) : httplib::to_string(r.error()));
+        });
+    for (auto &t : logins)
+        t.join();
+    server.stop();
+    serving.join();
+    EXPECT_EQ(answers.count("401") + answers.count("429"), 20u) << ::testing::PrintToString(answers);
+    EXPECT_GE(app.passwordChecks().peak(), 1u);
+    EXPECT_LE(app.passwordChecks().peak(), 2u);
+    std::filesystem::remove_all(dir);
 }

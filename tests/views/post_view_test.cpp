@@ -18,11 +18,11 @@ namespace {
 const QString likePath = QStringLiteral("/api/v1/lumbrel/p/7/like");
 const QString savePath = QStringLiteral("/api/v1/lumbrel/p/7/save");
 
-PostCard card(bool liked, qint64 likes, bool saved = false, const QString& src = "feed")
+PostCard card(bool liked, qint64 likes, bool saved = false, const QString& src = "feed", const QString& sharePath = {})
 {
     return PostCard::fromJson(QJsonObject{{"id", 7}, {"src", src}, {"owner", "ravi"}, {"name", "Ravi"},
                                           {"caption", "Sunrise"}, {"liked", liked}, {"likes", likes},
-                                          {"saved", saved}, {"comments", 1500}});
+                                          {"saved", saved}, {"comments", 1500}, {"share_path", sharePath}});
 }
 
 } // namespace
@@ -190,17 +190,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("src");
         QTest::addColumn<QString>("shareUrl");
+        QTest::addColumn<QString>("recordPath");
         QTest::addColumn<QString>("copied");
-        QTest::newRow("public link") << "feed" << "" << "/lumbrel/public/7?src=feed";
-        QTest::newRow("no source") << "" << "" << "/lumbrel/public/7?src=root";
-        QTest::newRow("given address") << "feed" << "https://x.example/p/7" << "https://x.example/p/7";
+        QTest::newRow("public link") << "feed" << "" << "" << "/lumbrel/public/7?src=feed";
+        QTest::newRow("no source") << "" << "" << "" << "/lumbrel/public/7?src=root";
+        QTest::newRow("record's link") << "feed" << "" << "/lumbrel/public/7?src=lumbrel&key=k3y"
+                                       << "/lumbrel/public/7?src=lumbrel&key=k3y";
+        QTest::newRow("given address") << "feed" << "https://x.example/p/7" << "/lumbrel/public/7?src=feed"
+                                       << "https://x.example/p/7";
     }
     void shareCopiesThePublicLink()
     {
         QFETCH(QString, src);
         QFETCH(QString, shareUrl);
+        QFETCH(QString, recordPath);
         QFETCH(QString, copied);
-        QVERIFY(show(card(false, 0, false, src), "shareUrl: \"" + shareUrl.toUtf8() + "\""));
+        QVERIFY(show(card(false, 0, false, src, recordPath), "shareUrl: \"" + shareUrl.toUtf8() + "\""));
         click("shareButton");
         const QString expected = copied.startsWith("/") ? m_server->origin() + copied : copied;
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), expected);
