@@ -221,7 +221,7 @@ Page {
                 }
                 Text {
                     objectName: "storyAge"
-                    text: "   " + VFormat.ago(controller.item.createdAt)
+                    text: "   " + VFormat.ago(controller.item.createdAt, Root.lang)
                     textFormat: Text.PlainText
                     color: Qt.rgba(1, 1, 1, 0.7)
                     font.pixelSize: 12
