@@ -37,7 +37,10 @@ bool blockedEitherWay(Db &db, int64_t a, int64_t b);
 void requireRules(Call &c);
 bool rulesAccepted(Db &db, int64_t userId, const char *kind, int version);
 
-// The post as the client's card record, seen by `viewer`.
+// The posts as the client's card records, seen by `viewer`, in the order
+// given; posts that do not exist are left out.
+Json postCards(Db &db, int64_t viewer, const std::vector<int64_t> &postIds);
+// One card, or null when the post does not exist.
 Json postCard(Db &db, int64_t viewer, int64_t postId);
 // The post if `viewer` may open it, else a 404.
 Json visiblePostCard(Call &c, int64_t postId);

@@ -71,52 +71,65 @@ void requireRules(Call &c)
         fail(403, "Please accept the community rules before you post.", "accept_rules");
 }
 
-Json postCard(Db &db, int64_t viewer, int64_t postId)
+Json postCards(Db &db, int64_t viewer, const std::vector<int64_t> &postIds)
 {
+    // Three queries for the whole page, not three for every card: the ids go
+    // in as one JSON array.
+    const std::string ids = Json(postIds).dump();
+    std::map<int64_t, Json> cards;
     auto st = db.prep(
         "SELECT p.id, u.username, u.display, u.avatar, p.caption, p.kind, p.embed, p.thumb, p.location, "
         "p.visibility, p.ai_made, p.created_at, "
         "(SELECT COUNT(*) FROM likes l WHERE l.post_id = p.id), "
         "(SELECT COUNT(*) FROM comments c WHERE c.post_id = p.id), "
-        "EXISTS (SELECT 1 FROM likes l WHERE l.post_id = p.id AND l.user_id = ?), "
-        "EXISTS (SELECT 1 FROM saves s WHERE s.post_id = p.id AND s.user_id = ?) "
-        "FROM posts p JOIN users u ON u.id = p.user_id WHERE p.id = ?");
-    st.bind(viewer, viewer, postId);
-    if (!st.step())
-        return nullptr;
-    Json media = Json::array(), tags = Json::array();
-    {
-        auto m = db.prep("SELECT url FROM post_media WHERE post_id = ? ORDER BY position");
-        m.bind(postId);
-        while (m.step())
-            media.push_back(m.text(0));
+        "EXISTS (SELECT 1 FROM likes l WHERE l.post_id = p.id AND l.user_id = ?2), "
+        "EXISTS (SELECT 1 FROM saves s WHERE s.post_id = p.id AND s.user_id = ?2) "
+        "FROM posts p JOIN users u ON u.id = p.user_id WHERE p.id IN (SELECT value FROM json_each(?1))");
+    st.bind(ids, viewer);
+    while (st.step()) {
+        const std::string display = st.text(2);
+        cards[st.i64(0)] = {{"id", st.i64(0)},
+                            {"src", kPostSrc},
+                            {"owner", st.text(1)},
+                            {"name", display.empty() ? st.text(1) : display},
+                            {"avatar", st.text(3)},
+                            {"caption", st.text(4)},
+                            {"kind", st.text(5)},
+                            {"embed", st.text(6)},
+                            {"thumb", st.text(7)},
+                            {"location", st.text(8)},
+                            {"visibility", st.text(9)},
+                            {"ai_made", st.i64(10) != 0},
+                            {"created_at", isoTime(st.i64(11))},
+                            {"likes", st.i64(12)},
+                            {"comments", st.i64(13)},
+                            {"liked", st.i64(14) != 0},
+                            {"saved", st.i64(15) != 0},
+                            {"media", Json::array()},
+                            {"tags", Json::array()}};
     }
-    {
-        auto t = db.prep("SELECT tag FROM post_tags WHERE post_id = ? ORDER BY rowid");
-        t.bind(postId);
-        while (t.step())
-            tags.push_back(t.text(0));
-    }
-    const std::string display = st.text(2);
-    return {{"id", st.i64(0)},
-            {"src", kPostSrc},
-            {"owner", st.text(1)},
-            {"name", display.empty() ? st.text(1) : display},
-            {"avatar", st.text(3)},
-            {"caption", st.text(4)},
-            {"kind", st.text(5)},
-            {"embed", st.text(6)},
-            {"thumb", st.text(7)},
-            {"location", st.text(8)},
-            {"visibility", st.text(9)},
-            {"ai_made", st.i64(10) != 0},
-            {"created_at", isoTime(st.i64(11))},
-            {"likes", st.i64(12)},
-            {"comments", st.i64(13)},
-            {"liked", st.i64(14) != 0},
-            {"saved", st.i64(15) != 0},
-            {"media", media},
-            {"tags", tags}};
+    auto m = db.prep("SELECT post_id, url FROM post_media WHERE post_id IN (SELECT value FROM json_each(?)) "
+                     "ORDER BY post_id, position");
+    m.bind(ids);
+    while (m.step())
+        cards[m.i64(0)]["media"].push_back(m.text(1));
+    auto t = db.prep("SELECT post_id, tag FROM post_tags WHERE post_id IN (SELECT value FROM json_each(?)) "
+                     "ORDER BY post_id, rowid");
+    t.bind(ids);
+    while (t.step())
+        cards[t.i64(0)]["tags"].push_back(t.text(1));
+
+    Json out = Json::array();
+    for (auto id : postIds)
+        if (auto it = cards.find(id); it != cards.end() && it->second.contains("owner"))
+            out.push_back(it->second);
+    return out;
+}
+
+Json postCard(Db &db, int64_t viewer, int64_t postId)
+{
+    Json cards = postCards(db, viewer, {postId});
+    return cards.empty() ? Json(nullptr) : cards[0];
 }
 
 Json visiblePostCard(Call &c, int64_t postId)
@@ -137,13 +150,7 @@ Json cardsFrom(Db &db, int64_t viewer, Stmt &idsQuery, int limit, bool &hasMore)
     hasMore = int(ids.size()) > limit;
     if (hasMore)
         ids.resize(size_t(limit));
-    Json out = Json::array();
-    for (auto id : ids) {
-        Json card = postCard(db, viewer, id);
-        if (!card.is_null())
-            out.push_back(std::move(card));
-    }
-    return out;
+    return postCards(db, viewer, ids);
 }
 
 void notify(Db &db, int64_t recipient, int64_t actor, const char *kind, std::optional<int64_t> postId,
