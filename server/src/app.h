@@ -16,6 +16,9 @@ struct Config {
     std::string mediaDir;
     std::string host = "127.0.0.1";
     int port = -1;
+    // Absolute links in replies start with this ("https://example.org"), never
+    // with the request's Host header, which is the client's text.
+    std::string publicOrigin;
     std::string seed;
     uint64_t maxUploadBytes = 2ull << 30; // a 1 GiB video must fit
     // Signs the releases the catalogue offers; none means the published demo key.
