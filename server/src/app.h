@@ -71,6 +71,9 @@ public:
     void migrate();
     // Fills demo content once; a database that has it is left untouched.
     void seed(const std::string &name);
+    // Removes the media files an upload left behind when the server stopped
+    // mid-way (killed, crashed): noted as pending, never given their row.
+    void sweepMedia();
     void install(httplib::Server &server);
 
     const Config &config() const { return cfg_; }

@@ -182,6 +182,7 @@ int main(int argc, char **argv)
         App app(cfg);
         app.migrate();
         app.seed(cfg.seed);
+        app.sweepMedia();
         app.install(server);
         if (accessLog)
             server.logAccess();

@@ -290,6 +290,7 @@ void App::installPosts(httplib::Server &s)
                 if (form.files.front().video) {
                     kind = "video";
                     const std::string jpeg = form.files.front().disk + ".jpg";
+                    form.expect(form.files.front().url + ".jpg");
                     if (makeVideoThumb(form.files.front().disk, jpeg))
                         thumb = form.files.front().url + ".jpg";
                 }

@@ -228,6 +228,12 @@ CREATE TABLE help_tickets (
   created_at INTEGER NOT NULL
 );
 )SQL",
+    // 4: media files being written, so a crash before their row exists leaves none behind
+    R"SQL(
+CREATE TABLE media_pending (
+  url TEXT PRIMARY KEY
+);
+)SQL",
 };
 
 constexpr int kVersion = int(sizeof kMigrations / sizeof kMigrations[0]);

@@ -4,6 +4,7 @@
 
 #include "app.h"
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <vector>
@@ -61,10 +62,26 @@ struct StoredFile {
     std::string disk; // file on disk
     bool video = false;
 };
-struct UploadForm {
+// The files of an upload are noted in the database before they are written;
+// the note goes once the request is over, when each has its row or is removed
+// again. Notes left by a crash are swept at the next start.
+class UploadForm {
+public:
+    UploadForm(Db &db, const Config &cfg) : db_(&db), cfg_(&cfg) {}
+    UploadForm(UploadForm &&o) noexcept;
+    ~UploadForm();
+
     std::map<std::string, std::string> fields;
     std::vector<StoredFile> files;
-    void discard(); // removes the stored files again
+
+    // Notes a file about to be written under the media folder (a thumbnail).
+    void expect(const std::string &url);
+    void discard(); // removes every file of the upload again
+
+private:
+    Db *db_;
+    const Config *cfg_;
+    std::vector<std::string> expected_;
 };
 // Streams a multipart body to disk under media/<folder>. Refuses a body past
 // the size limit with 413, unknown file types with 400.
@@ -92,7 +109,8 @@ std::string htmlPage(const std::string &title, const std::string &bodyHtml, cons
 std::string escapeHtml(const std::string &s);
 
 // Runs a program with a fixed argument vector (no shell); true on exit code 0.
-bool runProgram(const std::vector<std::string> &argv);
+// A program still running after `limit` is killed and counts as failed.
+bool runProgram(const std::vector<std::string> &argv, std::chrono::milliseconds limit);
 // First frame of a video as a JPEG picture.
 bool makeVideoThumb(const std::string &video, const std::string &jpeg);
 

@@ -241,6 +241,7 @@ bool contentMatches(const std::string &head, const std::string &ext)
 struct Part {
     std::string field;
     std::string ext;
+    std::string name; // once whole
     std::string head;
     std::string tmp;
     int fd = -1;
@@ -249,12 +250,77 @@ struct Part {
 
 } // namespace
 
+namespace {
+
+// Where a file is written until it is whole.
+std::string partPath(const std::string &disk)
+{
+    const fs::path p(disk);
+    return (p.parent_path() / ("." + p.filename().string() + ".part")).string();
+}
+
+void removeWithPart(const Config &cfg, const std::string &url)
+{
+    const std::string disk = mediaDiskPath(cfg, url);
+    if (disk.empty())
+        return;
+    std::error_code ec;
+    fs::remove(disk, ec);
+    fs::remove(partPath(disk), ec);
+}
+
+} // namespace
+
+UploadForm::UploadForm(UploadForm &&o) noexcept
+    : fields(std::move(o.fields)), files(std::move(o.files)), db_(o.db_), cfg_(o.cfg_),
+      expected_(std::move(o.expected_))
+{
+    o.expected_.clear();
+}
+
+UploadForm::~UploadForm()
+{
+    try {
+        for (const auto &url : expected_)
+            db_->prep("DELETE FROM media_pending WHERE url = ?").bind(url).run();
+    } catch (const std::exception &) {
+        // Left noted: the next start checks the files against their rows.
+    }
+}
+
+void UploadForm::expect(const std::string &url)
+{
+    db_->prep("INSERT OR IGNORE INTO media_pending (url) VALUES (?)").bind(url).run();
+    expected_.push_back(url);
+}
+
 void UploadForm::discard()
 {
-    std::error_code ec;
-    for (const auto &f : files)
-        fs::remove(f.disk, ec);
+    for (const auto &url : expected_)
+        removeWithPart(*cfg_, url);
     files.clear();
+}
+
+void App::sweepMedia()
+{
+    auto lease = pool_.get();
+    Db &db = *lease;
+    std::vector<std::string> urls;
+    auto st = db.prep("SELECT url FROM media_pending");
+    while (st.step())
+        urls.push_back(st.text(0));
+    for (const auto &url : urls) {
+        auto named = db.prep("SELECT EXISTS (SELECT 1 FROM post_media WHERE url = ?1) "
+                             "OR EXISTS (SELECT 1 FROM posts WHERE thumb = ?1) "
+                             "OR EXISTS (SELECT 1 FROM stories WHERE url = ?1) "
+                             "OR EXISTS (SELECT 1 FROM users WHERE avatar = ?1) "
+                             "OR EXISTS (SELECT 1 FROM videos WHERE url = ?1 OR thumb = ?1)");
+        named.bind(url);
+        named.step();
+        if (named.i64(0) == 0)
+            removeWithPart(cfg_, url);
+        db.prep("DELETE FROM media_pending WHERE url = ?").bind(url).run();
+    }
 }
 
 UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const std::set<std::string> &fileFields,
@@ -274,7 +340,7 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
     const fs::path dir = fs::path(c.app.config().mediaDir) / folder;
     fs::create_directories(dir);
 
-    UploadForm form;
+    UploadForm form(*c.db, c.app.config());
     std::vector<Part> parts;
     std::string problem;
     int problemStatus = 400;
@@ -311,7 +377,9 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
                                      : "Only photos (jpg, png, webp, gif) can be used here.";
                     return false;
                 }
-                p.tmp = (dir / (".part-" + randomToken().substr(0, 16))).string();
+                p.name = randomToken().substr(0, 22) + "." + p.ext;
+                p.tmp = partPath((dir / p.name).string());
+                form.expect(mediaUrl(folder + "/" + p.name));
                 p.fd = ::open(p.tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 if (p.fd < 0) {
                     problem = "The server could not store the file.";
@@ -373,14 +441,13 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
             problem = "That file is not the photo or video its name says.";
             continue;
         }
-        const std::string name = randomToken().substr(0, 22) + "." + p.ext;
-        const fs::path final = dir / name;
+        const fs::path final = dir / p.name;
         fs::rename(p.tmp, final, ec);
         if (ec) {
             problem = "The server could not store the file.";
             continue;
         }
-        form.files.push_back({p.field, mediaUrl(folder + "/" + name), final.string(), kVideoExt.count(p.ext) > 0});
+        form.files.push_back({p.field, mediaUrl(folder + "/" + p.name), final.string(), kVideoExt.count(p.ext) > 0});
     }
     if (!problem.empty()) {
         for (const auto &p : parts)
@@ -394,8 +461,11 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
 
 } // namespace lumbrel
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <thread>
 
 extern char **environ;
 
@@ -436,7 +506,7 @@ size_t textLength(const std::string &s)
     return n;
 }
 
-bool runProgram(const std::vector<std::string> &argv)
+bool runProgram(const std::vector<std::string> &argv, std::chrono::milliseconds limit)
 {
     std::vector<char *> args;
     for (const auto &a : argv)
@@ -452,8 +522,20 @@ bool runProgram(const std::vector<std::string> &argv)
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return false;
+    // A hung or endless program would hold a worker, and a half-written file.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -461,7 +543,8 @@ bool runProgram(const std::vector<std::string> &argv)
 bool makeVideoThumb(const std::string &video, const std::string &jpeg)
 {
     return runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", video, "-frames:v", "1",
-                       "-vf", "scale=720:-2", "-q:v", "4", jpeg});
+                       "-vf", "scale=720:-2", "-q:v", "4", jpeg},
+                      std::chrono::seconds(30));
 }
 
 } // namespace lumbrel

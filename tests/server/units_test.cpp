@@ -1,8 +1,11 @@
 // The server's building blocks checked against published vectors and edge cases.
 #include "crypto.h"
 #include "http.h"
+#include "social.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace lumbrel;
 
@@ -101,4 +104,14 @@ TEST(Times, AreUtcIsoWithZ)
 {
     EXPECT_EQ(isoTime(0), "1970-01-01T00:00:00Z");
     EXPECT_EQ(isoTime(1709287200), "2024-03-01T10:00:00Z");
+}
+
+TEST(Programs, AreKilledPastTheirTimeLimit)
+{
+    using namespace std::chrono;
+    EXPECT_TRUE(lumbrel::runProgram({"true"}, seconds(30)));
+    EXPECT_FALSE(lumbrel::runProgram({"false"}, seconds(30)));
+    const auto start = steady_clock::now();
+    EXPECT_FALSE(lumbrel::runProgram({"sleep", "60"}, milliseconds(300)));
+    EXPECT_LT(steady_clock::now() - start, seconds(30)) << "a hung program must not hold its caller";
 }
