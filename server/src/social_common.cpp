@@ -241,16 +241,12 @@ bool contentMatches(const std::string &head, const std::string &ext)
 struct Part {
     std::string field;
     std::string ext;
-    std::string name; // once whole
+    std::string name; // on disk once whole
     std::string head;
     std::string tmp;
     int fd = -1;
     bool isFile = false;
 };
-
-} // namespace
-
-namespace {
 
 // Where a file is written until it is whole.
 std::string partPath(const std::string &disk)
