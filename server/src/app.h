@@ -18,6 +18,9 @@ struct Config {
     std::string mediaDir;
     std::string host = "127.0.0.1";
     int port = -1;
+    // Absolute links in replies start with this ("https://example.org"), never
+    // with the request's Host header, which is the client's text.
+    std::string publicOrigin;
     std::string seed;
     uint64_t maxUploadBytes = 2ull << 30; // a 1 GiB video must fit
     // What one member may upload within a day, all files together.
@@ -78,6 +81,9 @@ public:
     void migrate();
     // Fills demo content once; a database that has it is left untouched.
     void seed(const std::string &name);
+    // Removes the media files an upload left behind when the server stopped
+    // mid-way (killed, crashed): noted as pending, never given their row.
+    void sweepMedia();
     void install(httplib::Server &server);
 
     const Config &config() const { return cfg_; }

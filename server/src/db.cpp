@@ -2,6 +2,12 @@
 
 namespace lumbrel {
 
+namespace {
+// SQL texts are built from constants only, so their number is small; the cap
+// only guards against a mistake that would make them unbounded.
+constexpr size_t kMaxKeptStatements = 256;
+} // namespace
+
 Stmt::Stmt(sqlite3 *db, std::string_view sql) : db_(db)
 {
     int rc = sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &st_, nullptr);
@@ -9,10 +15,17 @@ Stmt::Stmt(sqlite3 *db, std::string_view sql) : db_(db)
         throw DbError(std::string("prepare failed: ") + sqlite3_errmsg(db) + " in: " + std::string(sql));
 }
 
+Stmt::Stmt(sqlite3 *db, sqlite3_stmt *kept, bool &lent) : db_(db), st_(kept), lent_(&lent) { lent = true; }
+
 Stmt::~Stmt()
 {
-    if (st_)
+    if (lent_) {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+        *lent_ = false;
+    } else if (st_) {
         sqlite3_finalize(st_);
+    }
 }
 
 void Stmt::check(int rc, const char *what) const
@@ -78,7 +91,26 @@ Db::Db(const std::string &path)
     execConst("PRAGMA synchronous = NORMAL");
 }
 
-Db::~Db() { sqlite3_close_v2(h_); }
+Db::~Db()
+{
+    for (auto &[sql, kept] : kept_)
+        sqlite3_finalize(kept.st);
+    sqlite3_close_v2(h_);
+}
+
+Stmt Db::prep(std::string_view sql)
+{
+    auto it = kept_.find(sql);
+    if (it == kept_.end() && kept_.size() < kMaxKeptStatements) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v3(h_, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+            throw DbError(std::string("prepare failed: ") + sqlite3_errmsg(h_) + " in: " + std::string(sql));
+        it = kept_.emplace(std::string(sql), Kept{st, false}).first;
+    }
+    if (it == kept_.end() || it->second.lent)
+        return Stmt(h_, sql);
+    return Stmt(h_, it->second.st, it->second.lent);
+}
 
 void Db::execConst(const char *sql)
 {
@@ -110,6 +142,15 @@ void Tx::commit()
 {
     db_.execConst("COMMIT");
     done_ = true;
+}
+
+DbPool::DbPool(std::string path) : path_(std::move(path))
+{
+    // SQLite's memory statistics take one process-wide lock on every
+    // allocation, which serialises all workers; nothing here reads them. The
+    // switch only works before SQLite starts, so it is made before the first open.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
 DbPool::Lease::~Lease()

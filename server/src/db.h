@@ -1,10 +1,12 @@
 // Thin RAII layer over SQLite: prepared statements with bound parameters only,
-// and a small pool so every worker thread gets a connection of its own.
+// kept prepared per connection, and a small pool so every worker thread gets a
+// connection of its own.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,11 +23,18 @@ struct DbError : std::runtime_error {
 
 class Stmt {
 public:
+    // A statement of its own, finalized when done.
     Stmt(sqlite3 *db, std::string_view sql);
+    // A connection's kept statement, lent out until this one is done with it.
+    Stmt(sqlite3 *db, sqlite3_stmt *kept, bool &lent);
     ~Stmt();
     Stmt(const Stmt &) = delete;
     Stmt &operator=(const Stmt &) = delete;
-    Stmt(Stmt &&o) noexcept : db_(o.db_), st_(o.st_) { o.st_ = nullptr; }
+    Stmt(Stmt &&o) noexcept : db_(o.db_), st_(o.st_), lent_(o.lent_)
+    {
+        o.st_ = nullptr;
+        o.lent_ = nullptr;
+    }
 
     template <class... A>
     Stmt &bind(A &&...args)
@@ -66,6 +75,7 @@ private:
 
     sqlite3 *db_;
     sqlite3_stmt *st_ = nullptr;
+    bool *lent_ = nullptr;
 };
 
 class Db {
@@ -75,7 +85,10 @@ public:
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;
 
-    Stmt prep(std::string_view sql) { return Stmt(h_, sql); }
+    // Preparing costs more than most of our queries: each SQL text is prepared
+    // once per connection and reused. A text already in use (a nested query of
+    // the same text) gets a statement of its own.
+    Stmt prep(std::string_view sql);
     // Runs constant SQL text (schema, pragmas); never used with member input.
     void execConst(const char *sql);
     int64_t lastId() const { return sqlite3_last_insert_rowid(h_); }
@@ -84,7 +97,13 @@ public:
     sqlite3 *handle() { return h_; }
 
 private:
+    struct Kept {
+        sqlite3_stmt *st = nullptr;
+        bool lent = false;
+    };
+
     sqlite3 *h_ = nullptr;
+    std::map<std::string, Kept, std::less<>> kept_;
 };
 
 // BEGIN IMMEDIATE takes the write lock up front, so two writers never
@@ -102,7 +121,7 @@ private:
 
 class DbPool {
 public:
-    explicit DbPool(std::string path) : path_(std::move(path)) {}
+    explicit DbPool(std::string path);
 
     class Lease {
     public:

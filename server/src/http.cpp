@@ -1,7 +1,5 @@
 #include "http.h"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <ctime>
 
@@ -54,20 +52,6 @@ std::vector<std::string> cookieValues(const httplib::Request &req, std::string_v
         }
     }
     return out;
-}
-
-std::string originOf(const httplib::Request &req)
-{
-    // The Host header is the client's text: anything but a plain host and port
-    // falls back to the address the request came in on.
-    std::string host = req.get_header_value("Host");
-    const bool plain = !host.empty() && host.size() <= 255 &&
-                       std::all_of(host.begin(), host.end(), [](unsigned char ch) {
-                           return std::isalnum(ch) || ch == '.' || ch == '-' || ch == ':' || ch == '[' || ch == ']';
-                       });
-    if (!plain)
-        host = req.local_addr + ":" + std::to_string(req.local_port);
-    return "http://" + host;
 }
 
 int64_t nowUnix()

@@ -47,7 +47,4 @@ std::optional<std::string> optString(const Json &obj, const char *key);
 
 std::string trim(std::string_view s);
 
-// "http://host:port" as the client reached us, for absolute links in replies.
-std::string originOf(const httplib::Request &req);
-
 } // namespace lumbrel

@@ -1,9 +1,10 @@
 // lumbrel-server: the reference server for the Lumbrel client.
 #include "app.h"
 #include "crypto.h"
+#include "http_server.h"
 
-#include <sys/socket.h>
-
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -19,35 +20,33 @@ namespace {
 
 const char *const kUsage =
     "usage: lumbrel-server --db FILE --media DIR --port N [--host ADDR] [--seed demo]\n"
-    "                      [--max-upload-mb N] [--upload-quota-mb N] [--release-key-file FILE] [--access-log]\n"
+    "                      [--public-origin URL] [--max-upload-mb N] [--upload-quota-mb N]\n"
+    "                      [--release-key-file FILE] [--access-log]\n"
     "       lumbrel-server --totp BASE32SECRET   print the current one-time code\n"
     "       lumbrel-server [--release-key-file FILE] --release-public-key\n"
     "                                            print the release signing key's public half\n"
     "The release signing key is 64 hex digits (an Ed25519 seed) from --release-key-file\n"
     "or LUMBREL_RELEASE_KEY; without either, releases are signed with the public demo key.\n"
     "--upload-quota-mb caps what one member uploads within 24 hours (default 5120).\n"
+    "--public-origin (or LUMBREL_PUBLIC_ORIGIN) starts the absolute links in replies, e.g.\n"
+    "https://lumbrel.example; without it they point at the listening address.\n"
     "--access-log prints a line on standard output when a request arrives and when it is answered.\n";
 
-// The packaged library listens with a backlog of 5; a burst of clients would
-// wait on SYN retries, so the listening socket gets a deeper queue.
-class HttpServer : public httplib::Server {
-public:
-    void deepenBacklog() { ::listen(svr_sock_, 1024); }
-
-    // Both ends of every request, so a request that never gets its answer shows.
-    void logAccess()
-    {
-        set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
-            std::printf("> %s %s\n", req.method.c_str(), req.path.c_str());
-            std::fflush(stdout);
-            return HandlerResponse::Unhandled;
-        });
-        set_logger([](const httplib::Request &req, const httplib::Response &res) {
-            std::printf("< %s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
-            std::fflush(stdout);
-        });
-    }
-};
+// "http(s)://host[:port]" and nothing more; a trailing slash is dropped.
+std::optional<std::string> parseOrigin(std::string text)
+{
+    while (!text.empty() && text.back() == '/')
+        text.pop_back();
+    const size_t scheme = text.find("://");
+    if (scheme == std::string::npos || (text.compare(0, scheme, "http") != 0 && text.compare(0, scheme, "https") != 0))
+        return std::nullopt;
+    const std::string host = text.substr(scheme + 3);
+    const bool plain = !host.empty() && host.size() <= 255 &&
+                       std::all_of(host.begin(), host.end(), [](unsigned char ch) {
+                           return std::isalnum(ch) || ch == '.' || ch == '-' || ch == ':' || ch == '[' || ch == ']';
+                       });
+    return plain ? std::optional(text) : std::nullopt;
+}
 
 int usage(const char *why)
 {
@@ -89,7 +88,12 @@ int main(int argc, char **argv)
             cfg.port = int(p);
         } else if (a == "--host")
             cfg.host = next("--host");
-        else if (a == "--seed")
+        else if (a == "--public-origin") {
+            auto origin = parseOrigin(next("--public-origin"));
+            if (!origin)
+                return usage("--public-origin must be http:// or https:// and a host, with an optional port");
+            cfg.publicOrigin = *origin;
+        } else if (a == "--seed")
             cfg.seed = next("--seed");
         else if (a == "--max-upload-mb") {
             std::string v = next("--max-upload-mb");
@@ -151,6 +155,12 @@ int main(int argc, char **argv)
 
     if (cfg.dbPath.empty() || cfg.mediaDir.empty() || cfg.port < 0)
         return usage("--db, --media and --port are required");
+    if (const char *env = std::getenv("LUMBREL_PUBLIC_ORIGIN"); cfg.publicOrigin.empty() && env && *env) {
+        auto origin = parseOrigin(env);
+        if (!origin)
+            return usage("LUMBREL_PUBLIC_ORIGIN must be http:// or https:// and a host, with an optional port");
+        cfg.publicOrigin = *origin;
+    }
     if (!cfg.releaseSeed)
         std::fprintf(stderr, "lumbrel-server: releases are signed with the public demo key; "
                              "only demo builds of the client trust it\n");
@@ -164,31 +174,26 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
-        std::filesystem::create_directories(cfg.mediaDir);
-        App app(cfg);
-        app.migrate();
-        app.seed(cfg.seed);
-
+        // Bound first: the default public origin needs the port.
         HttpServer server;
-        server.new_task_queue = [] { return new httplib::ThreadPool(48); };
-        server.set_keep_alive_timeout(5);
-        // Headers and body leave in separate writes; with Nagle on, a kept-alive
-        // client waits out the peer's delayed ACK (about 40 ms) on every reply.
-        server.set_tcp_nodelay(true);
-        app.install(server);
-        if (accessLog)
-            server.logAccess();
-
-        int port = cfg.port;
-        if (port == 0)
-            port = server.bind_to_any_port(cfg.host);
-        else if (!server.bind_to_port(cfg.host, port))
-            port = -1;
+        const int port = server.bindTo(cfg.host, cfg.port);
         if (port < 0) {
             std::fprintf(stderr, "lumbrel-server: cannot listen on %s:%d\n", cfg.host.c_str(), cfg.port);
             return 1;
         }
-        server.deepenBacklog();
+        const bool ipv6 = cfg.host.find(':') != std::string::npos;
+        const std::string address = (ipv6 ? "[" + cfg.host + "]" : cfg.host) + ":" + std::to_string(port);
+        if (cfg.publicOrigin.empty())
+            cfg.publicOrigin = "http://" + address;
+
+        std::filesystem::create_directories(cfg.mediaDir);
+        App app(cfg);
+        app.migrate();
+        app.seed(cfg.seed);
+        app.sweepMedia();
+        app.install(server);
+        if (accessLog)
+            server.logAccess();
 
         std::thread stopper([&server, sigs] {
             int sig = 0;
@@ -197,9 +202,8 @@ int main(int argc, char **argv)
         });
         stopper.detach();
 
-        std::cout << "listening on http://" << cfg.host << ":" << port << std::endl;
-        bool ok = server.listen_after_bind();
-        return ok ? 0 : 1;
+        std::cout << "listening on http://" << address << std::endl;
+        return server.serve() ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "lumbrel-server: %s\n", e.what());
         return 1;

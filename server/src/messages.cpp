@@ -272,6 +272,7 @@ void App::installMessages(httplib::Server &s)
             "ORDER BY a.created_at DESC, a.id DESC LIMIT 100");
         st.bind(me.id);
         Json items = Json::array();
+        std::vector<int64_t> postIds;
         int64_t newest = 0;
         while (st.step()) {
             const std::string display = st.text(3);
@@ -286,16 +287,24 @@ void App::installMessages(httplib::Server &s)
                          {"created_at", isoTime(st.i64(8))},
                          {"new", st.i64(9) == 0}};
             if (!st.isNull(7)) {
-                Json card = postCard(*c.db, me.id, st.i64(7));
-                if (!card.is_null()) {
-                    std::string thumb = card["thumb"];
-                    if (thumb.empty() && !card["media"].empty() && card["embed"] == "")
-                        thumb = card["media"][0];
-                    item["post"] = {{"id", card["id"]}, {"src", card["src"]}, {"thumb", thumb}};
-                }
+                item["post"] = st.i64(7); // replaced by its summary below
+                postIds.push_back(st.i64(7));
             }
             newest = std::max(newest, st.i64(0));
             items.push_back(std::move(item));
+        }
+        std::map<int64_t, Json> posts;
+        for (const auto &card : postCards(*c.db, me.id, postIds)) {
+            std::string thumb = card["thumb"];
+            if (thumb.empty() && !card["media"].empty() && card["embed"] == "")
+                thumb = card["media"][0];
+            posts[card["id"].get<int64_t>()] = {{"id", card["id"]}, {"src", card["src"]}, {"thumb", thumb}};
+        }
+        for (auto &item : items) {
+            if (item["post"].is_null())
+                continue;
+            auto it = posts.find(item["post"].get<int64_t>());
+            item["post"] = it == posts.end() ? Json(nullptr) : it->second;
         }
         // Seen once listed: the next visit shows them without the highlight.
         c.db->prep("UPDATE activity SET seen = 1 WHERE user_id = ? AND seen = 0 AND id <= ?").bind(me.id, newest).run();

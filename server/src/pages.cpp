@@ -107,7 +107,7 @@ void App::installPages(httplib::Server &s)
         if (owner == 0 || !keyed || (visibility == "members" && !c.user) || (c.user && blocks(*c.db, owner, c.user->id)))
             fail(404, "This post is not available.", "not_found");
         const Json card = postCard(*c.db, c.user ? c.user->id : 0, id);
-        const std::string origin = originOf(c.req);
+        const std::string &origin = c.app.config().publicOrigin;
         const std::string name = card["name"], handle = card["owner"], caption = card["caption"];
         std::string cover = card["thumb"];
         if (cover.empty() && card["embed"] == "" && card["kind"] != "video" && !card["media"].empty())

@@ -375,6 +375,7 @@ void App::installPosts(httplib::Server &s)
                 if (form.files.front().video) {
                     kind = "video";
                     const std::string jpeg = form.files.front().disk + ".jpg";
+                    form.expect(form.files.front().url + ".jpg");
                     if (makeVideoThumb(form.files.front().disk, jpeg))
                         thumb = form.files.front().url + ".jpg";
                 }
@@ -437,12 +438,15 @@ void App::installPosts(httplib::Server &s)
             st.bind(me.id, *collection);
         else
             st.bind(me.id);
-        Json items = Json::array();
+        std::vector<int64_t> ids;
+        std::map<int64_t, Json> collectionOf;
         while (st.step()) {
-            Json card = postCard(*c.db, me.id, st.i64(0));
-            card["collection_id"] = st.isNull(1) ? Json(nullptr) : Json(st.i64(1));
-            items.push_back(std::move(card));
+            ids.push_back(st.i64(0));
+            collectionOf[st.i64(0)] = st.isNull(1) ? Json(nullptr) : Json(st.i64(1));
         }
+        Json items = postCards(*c.db, me.id, ids);
+        for (auto &card : items)
+            card["collection_id"] = collectionOf[card["id"].get<int64_t>()];
         Json collections = Json::array();
         auto cs = c.db->prep("SELECT c.id, c.name, (SELECT COUNT(*) FROM saves s WHERE s.collection_id = c.id) "
                              "FROM collections c WHERE c.user_id = ? ORDER BY c.id");

@@ -242,6 +242,12 @@ CREATE TABLE uploads (
 );
 CREATE INDEX uploads_user ON uploads(user_id, created_at);
 )SQL",
+    // 5: media files being written, so a crash before their row exists leaves none behind
+    R"SQL(
+CREATE TABLE media_pending (
+  url TEXT PRIMARY KEY
+);
+)SQL",
 };
 
 constexpr int kVersion = int(sizeof kMigrations / sizeof kMigrations[0]);

@@ -109,13 +109,17 @@ bool makeOnce(const fs::path &out, const std::function<bool(const std::string &t
     return !ec;
 }
 
+// Generous: the machine may be busy with several seeds at once.
+constexpr std::chrono::minutes kSeedProgramLimit{5};
+
 bool picture(const std::string &src, const fs::path &out, int w, int h, const char *gravity)
 {
     return makeOnce(out, [&](const std::string &tmp) {
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
         return runProgram({"convert", "-define", "jpeg:size=" + std::to_string(w * 2) + "x" + std::to_string(h * 2), src,
                            "-auto-orient", "-resize", size + "^", "-gravity", gravity, "-extent", size, "-strip",
-                           "-quality", "84", "jpg:" + tmp});
+                           "-quality", "84", "jpg:" + tmp},
+                          kSeedProgramLimit);
     });
 }
 
@@ -128,7 +132,8 @@ bool panVideo(const fs::path &still, const fs::path &out, int w, int h, int seco
                                "':y='(ih-" + std::to_string(h) + ")/2',format=yuv420p";
         return runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-framerate", "25", "-i",
                            still.string(), "-vf", vf, "-t", std::to_string(seconds), "-r", "25", "-c:v", "libx264",
-                           "-preset", "veryfast", "-crf", "26", "-movflags", "+faststart", "-f", "mp4", tmp});
+                           "-preset", "veryfast", "-crf", "26", "-movflags", "+faststart", "-f", "mp4", tmp},
+                          kSeedProgramLimit);
     });
 }
 

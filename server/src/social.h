@@ -4,6 +4,7 @@
 
 #include "app.h"
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <vector>
@@ -37,7 +38,10 @@ bool blockedEitherWay(Db &db, int64_t a, int64_t b);
 void requireRules(Call &c);
 bool rulesAccepted(Db &db, int64_t userId, const char *kind, int version);
 
-// The post as the client's card record, seen by `viewer`.
+// The posts as the client's card records, seen by `viewer`, in the order
+// given; posts that do not exist are left out.
+Json postCards(Db &db, int64_t viewer, const std::vector<int64_t> &postIds);
+// One card, or null when the post does not exist.
 Json postCard(Db &db, int64_t viewer, int64_t postId);
 // The public page of a post; an unlisted post's page needs its share key.
 std::string sharePath(int64_t postId, const std::string &visibility, const std::string &shareKey);
@@ -60,10 +64,26 @@ struct StoredFile {
     std::string disk; // file on disk
     bool video = false;
 };
-struct UploadForm {
+// The files of an upload are noted in the database before they are written;
+// the note goes once the request is over, when each has its row or is removed
+// again. Notes left by a crash are swept at the next start.
+class UploadForm {
+public:
+    UploadForm(Db &db, const Config &cfg) : db_(&db), cfg_(&cfg) {}
+    UploadForm(UploadForm &&o) noexcept;
+    ~UploadForm();
+
     std::map<std::string, std::string> fields;
     std::vector<StoredFile> files;
-    void discard(); // removes the stored files again
+
+    // Notes a file about to be written under the media folder (a thumbnail).
+    void expect(const std::string &url);
+    void discard(); // removes every file of the upload again
+
+private:
+    Db *db_;
+    const Config *cfg_;
+    std::vector<std::string> expected_;
 };
 // Streams a multipart body to disk under media/<folder>. Refuses a body past
 // the size limit with 413, unknown file types with 400.
@@ -95,7 +115,8 @@ std::string escapeHtml(const std::string &s);
 void sendHtml(httplib::Response &res, const std::string &html);
 
 // Runs a program with a fixed argument vector (no shell); true on exit code 0.
-bool runProgram(const std::vector<std::string> &argv);
+// A program still running after `limit` is killed and counts as failed.
+bool runProgram(const std::vector<std::string> &argv, std::chrono::milliseconds limit);
 // First frame of a video as a JPEG picture.
 bool makeVideoThumb(const std::string &video, const std::string &jpeg);
 

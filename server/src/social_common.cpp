@@ -72,54 +72,67 @@ void requireRules(Call &c)
         fail(403, "Please accept the community rules before you post.", "accept_rules");
 }
 
-Json postCard(Db &db, int64_t viewer, int64_t postId)
+Json postCards(Db &db, int64_t viewer, const std::vector<int64_t> &postIds)
 {
+    // Three queries for the whole page, not three for every card: the ids go
+    // in as one JSON array.
+    const std::string ids = Json(postIds).dump();
+    std::map<int64_t, Json> cards;
     auto st = db.prep(
         "SELECT p.id, u.username, u.display, u.avatar, p.caption, p.kind, p.embed, p.thumb, p.location, "
         "p.visibility, p.ai_made, p.created_at, "
         "(SELECT COUNT(*) FROM likes l WHERE l.post_id = p.id), "
         "(SELECT COUNT(*) FROM comments c WHERE c.post_id = p.id), "
-        "EXISTS (SELECT 1 FROM likes l WHERE l.post_id = p.id AND l.user_id = ?), "
-        "EXISTS (SELECT 1 FROM saves s WHERE s.post_id = p.id AND s.user_id = ?), "
+        "EXISTS (SELECT 1 FROM likes l WHERE l.post_id = p.id AND l.user_id = ?2), "
+        "EXISTS (SELECT 1 FROM saves s WHERE s.post_id = p.id AND s.user_id = ?2), "
         "p.share_key "
-        "FROM posts p JOIN users u ON u.id = p.user_id WHERE p.id = ?");
-    st.bind(viewer, viewer, postId);
-    if (!st.step())
-        return nullptr;
-    Json media = Json::array(), tags = Json::array();
-    {
-        auto m = db.prep("SELECT url FROM post_media WHERE post_id = ? ORDER BY position");
-        m.bind(postId);
-        while (m.step())
-            media.push_back(m.text(0));
+        "FROM posts p JOIN users u ON u.id = p.user_id WHERE p.id IN (SELECT value FROM json_each(?1))");
+    st.bind(ids, viewer);
+    while (st.step()) {
+        const std::string display = st.text(2);
+        cards[st.i64(0)] = {{"id", st.i64(0)},
+                            {"src", kPostSrc},
+                            {"owner", st.text(1)},
+                            {"name", display.empty() ? st.text(1) : display},
+                            {"avatar", st.text(3)},
+                            {"caption", st.text(4)},
+                            {"kind", st.text(5)},
+                            {"embed", st.text(6)},
+                            {"thumb", st.text(7)},
+                            {"location", st.text(8)},
+                            {"visibility", st.text(9)},
+                            {"ai_made", st.i64(10) != 0},
+                            {"created_at", isoTime(st.i64(11))},
+                            {"likes", st.i64(12)},
+                            {"comments", st.i64(13)},
+                            {"liked", st.i64(14) != 0},
+                            {"saved", st.i64(15) != 0},
+                            {"share_path", sharePath(st.i64(0), st.text(9), st.text(16))},
+                            {"media", Json::array()},
+                            {"tags", Json::array()}};
     }
-    {
-        auto t = db.prep("SELECT tag FROM post_tags WHERE post_id = ? ORDER BY rowid");
-        t.bind(postId);
-        while (t.step())
-            tags.push_back(t.text(0));
-    }
-    const std::string display = st.text(2);
-    return {{"id", st.i64(0)},
-            {"src", kPostSrc},
-            {"owner", st.text(1)},
-            {"name", display.empty() ? st.text(1) : display},
-            {"avatar", st.text(3)},
-            {"caption", st.text(4)},
-            {"kind", st.text(5)},
-            {"embed", st.text(6)},
-            {"thumb", st.text(7)},
-            {"location", st.text(8)},
-            {"visibility", st.text(9)},
-            {"ai_made", st.i64(10) != 0},
-            {"created_at", isoTime(st.i64(11))},
-            {"likes", st.i64(12)},
-            {"comments", st.i64(13)},
-            {"liked", st.i64(14) != 0},
-            {"saved", st.i64(15) != 0},
-            {"share_path", sharePath(st.i64(0), st.text(9), st.text(16))},
-            {"media", media},
-            {"tags", tags}};
+    auto m = db.prep("SELECT post_id, url FROM post_media WHERE post_id IN (SELECT value FROM json_each(?)) "
+                     "ORDER BY post_id, position");
+    m.bind(ids);
+    while (m.step())
+        cards[m.i64(0)]["media"].push_back(m.text(1));
+    auto t = db.prep("SELECT post_id, tag FROM post_tags WHERE post_id IN (SELECT value FROM json_each(?)) "
+                     "ORDER BY post_id, rowid");
+    t.bind(ids);
+    while (t.step())
+        cards[t.i64(0)]["tags"].push_back(t.text(1));
+
+    Json out = Json::array();
+    for (auto id : postIds)
+        if (auto it = cards.find(id); it != cards.end() && it->second.contains("owner"))
+            out.push_back(it->second);
+    return out;
+}
+
+Json postCard(Db &db, int64_t viewer, int64_t postId)
+{
+    Json cards = postCards(db, viewer, {postId});
+    return cards.empty() ? Json(nullptr) : cards[0];
 }
 
 std::string sharePath(int64_t postId, const std::string &visibility, const std::string &shareKey)
@@ -148,13 +161,7 @@ Json cardsFrom(Db &db, int64_t viewer, Stmt &idsQuery, int limit, bool &hasMore)
     hasMore = int(ids.size()) > limit;
     if (hasMore)
         ids.resize(size_t(limit));
-    Json out = Json::array();
-    for (auto id : ids) {
-        Json card = postCard(db, viewer, id);
-        if (!card.is_null())
-            out.push_back(std::move(card));
-    }
-    return out;
+    return postCards(db, viewer, ids);
 }
 
 void notify(Db &db, int64_t recipient, int64_t actor, const char *kind, std::optional<int64_t> postId,
@@ -250,20 +257,82 @@ bool contentMatches(const std::string &head, const std::string &ext)
 struct Part {
     std::string field;
     std::string ext;
+    std::string name; // on disk once whole
     std::string head;
     std::string tmp;
     int fd = -1;
     bool isFile = false;
 };
 
+// Where a file is written until it is whole.
+std::string partPath(const std::string &disk)
+{
+    const fs::path p(disk);
+    return (p.parent_path() / ("." + p.filename().string() + ".part")).string();
+}
+
+void removeWithPart(const Config &cfg, const std::string &url)
+{
+    const std::string disk = mediaDiskPath(cfg, url);
+    if (disk.empty())
+        return;
+    std::error_code ec;
+    fs::remove(disk, ec);
+    fs::remove(partPath(disk), ec);
+}
+
 } // namespace
+
+UploadForm::UploadForm(UploadForm &&o) noexcept
+    : fields(std::move(o.fields)), files(std::move(o.files)), db_(o.db_), cfg_(o.cfg_),
+      expected_(std::move(o.expected_))
+{
+    o.expected_.clear();
+}
+
+UploadForm::~UploadForm()
+{
+    try {
+        for (const auto &url : expected_)
+            db_->prep("DELETE FROM media_pending WHERE url = ?").bind(url).run();
+    } catch (const std::exception &) {
+        // Left noted: the next start checks the files against their rows.
+    }
+}
+
+void UploadForm::expect(const std::string &url)
+{
+    db_->prep("INSERT OR IGNORE INTO media_pending (url) VALUES (?)").bind(url).run();
+    expected_.push_back(url);
+}
 
 void UploadForm::discard()
 {
-    std::error_code ec;
-    for (const auto &f : files)
-        fs::remove(f.disk, ec);
+    for (const auto &url : expected_)
+        removeWithPart(*cfg_, url);
     files.clear();
+}
+
+void App::sweepMedia()
+{
+    auto lease = pool_.get();
+    Db &db = *lease;
+    std::vector<std::string> urls;
+    auto st = db.prep("SELECT url FROM media_pending");
+    while (st.step())
+        urls.push_back(st.text(0));
+    for (const auto &url : urls) {
+        auto named = db.prep("SELECT EXISTS (SELECT 1 FROM post_media WHERE url = ?1) "
+                             "OR EXISTS (SELECT 1 FROM posts WHERE thumb = ?1) "
+                             "OR EXISTS (SELECT 1 FROM stories WHERE url = ?1) "
+                             "OR EXISTS (SELECT 1 FROM users WHERE avatar = ?1) "
+                             "OR EXISTS (SELECT 1 FROM videos WHERE url = ?1 OR thumb = ?1)");
+        named.bind(url);
+        named.step();
+        if (named.i64(0) == 0)
+            removeWithPart(cfg_, url);
+        db.prep("DELETE FROM media_pending WHERE url = ?").bind(url).run();
+    }
 }
 
 UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const std::set<std::string> &fileFields,
@@ -300,7 +369,7 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
     const fs::path dir = fs::path(c.app.config().mediaDir) / folder;
     fs::create_directories(dir);
 
-    UploadForm form;
+    UploadForm form(*c.db, c.app.config());
     std::vector<Part> parts;
     std::string problem;
     int problemStatus = 400;
@@ -337,7 +406,9 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
                                      : "Only photos (jpg, png, webp, gif) can be used here.";
                     return false;
                 }
-                p.tmp = (dir / (".part-" + randomToken().substr(0, 16))).string();
+                p.name = randomToken().substr(0, 22) + "." + p.ext;
+                p.tmp = partPath((dir / p.name).string());
+                form.expect(mediaUrl(folder + "/" + p.name));
                 p.fd = ::open(p.tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 if (p.fd < 0) {
                     problem = "The server could not store the file.";
@@ -399,14 +470,13 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
             problem = "That file is not the photo or video its name says.";
             continue;
         }
-        const std::string name = randomToken().substr(0, 22) + "." + p.ext;
-        const fs::path final = dir / name;
+        const fs::path final = dir / p.name;
         fs::rename(p.tmp, final, ec);
         if (ec) {
             problem = "The server could not store the file.";
             continue;
         }
-        form.files.push_back({p.field, mediaUrl(folder + "/" + name), final.string(), kVideoExt.count(p.ext) > 0});
+        form.files.push_back({p.field, mediaUrl(folder + "/" + p.name), final.string(), kVideoExt.count(p.ext) > 0});
     }
     if (!problem.empty()) {
         for (const auto &p : parts)
@@ -423,8 +493,11 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
 
 } // namespace lumbrel
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <thread>
 
 extern char **environ;
 
@@ -465,7 +538,7 @@ size_t textLength(const std::string &s)
     return n;
 }
 
-bool runProgram(const std::vector<std::string> &argv)
+bool runProgram(const std::vector<std::string> &argv, std::chrono::milliseconds limit)
 {
     std::vector<char *> args;
     for (const auto &a : argv)
@@ -481,8 +554,20 @@ bool runProgram(const std::vector<std::string> &argv)
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return false;
+    // A hung or endless program would hold a worker, and a half-written file.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -490,7 +575,8 @@ bool runProgram(const std::vector<std::string> &argv)
 bool makeVideoThumb(const std::string &video, const std::string &jpeg)
 {
     return runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", video, "-frames:v", "1",
-                       "-vf", "scale=720:-2", "-q:v", "4", jpeg});
+                       "-vf", "scale=720:-2", "-q:v", "4", jpeg},
+                      std::chrono::seconds(30));
 }
 
 } // namespace lumbrel

@@ -272,10 +272,10 @@ void App::installSuite(httplib::Server &s)
     get(s, "/api/v1/apps/placements", [](Call &c) {
         const std::string app = c.param("app");
         c.reply({{"ok", true},
-                 {"items", app == "lumbrel" ? placements(c.param("lang"), originOf(c.req)) : Json::array()}});
+                 {"items", app == "lumbrel" ? placements(c.param("lang"), c.app.config().publicOrigin) : Json::array()}});
     });
 
-    get(s, "/static/vonu-apps.json", [this](Call &c) { c.reply(catalogue(originOf(c.req), releases_)); });
+    get(s, "/static/vonu-apps.json", [this](Call &c) { c.reply(catalogue(cfg_.publicOrigin, releases_)); });
 
     auto archives = std::make_shared<std::map<std::string, std::shared_ptr<const std::string>>>();
     for (const Release &r : releases_)

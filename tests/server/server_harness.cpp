@@ -86,6 +86,15 @@ ServerProcess::~ServerProcess()
     }
 }
 
+void ServerProcess::crash()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
 httplib::Headers cookieHeader(const std::string &token)
 {
     if (token.empty())

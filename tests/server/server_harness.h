@@ -32,6 +32,9 @@ public:
     ServerProcess(const ServerProcess &) = delete;
     ServerProcess &operator=(const ServerProcess &) = delete;
 
+    // Kills the server with SIGKILL, as a crash or a power cut of the process would.
+    void crash();
+
     int port() const { return port_; }
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::filesystem::path &dir() const { return dir_; }

@@ -337,3 +337,33 @@ TEST_F(Suite, ContentManifestListsFilesOfTheStatedSize)
     EXPECT_EQ(server->get("/static/app-content/lumbrel/../manifest.json").status, 404);
     EXPECT_EQ(server->get("/static/app-content/lumbrel/none.json").status, 404);
 }
+
+TEST(PublicOrigin, AbsoluteLinksComeFromTheConfiguredOriginNeverFromTheHostHeader)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string origin; // empty: the listening address
+    };
+    for (const Case &c : {Case{{}, ""}, Case{{"--public-origin", "https://lumbrel.example/"}, "https://lumbrel.example"}}) {
+        ServerProcess server(c.args);
+        const std::string origin = c.origin.empty() ? server.origin() : c.origin;
+        SCOPED_TRACE(origin);
+        const httplib::Headers forged = {{"Host", "evil.example:666"}};
+        auto catalogue = server.get("/static/vonu-apps.json", "", forged);
+        auto places = server.get("/api/v1/apps/placements?app=lumbrel&lang=en", "", forged);
+        ASSERT_EQ(catalogue.status, 200);
+        ASSERT_EQ(places.status, 200);
+        std::vector<std::string> links;
+        for (const auto &app : catalogue.json["apps"])
+            if (app["id"] == "lumbrel")
+                for (const char *platform : {"windows", "linux"})
+                    links.push_back(app[platform]["zip"]);
+        for (const auto &p : places.json["items"])
+            links.push_back(p.value("url", ""));
+        ASSERT_GE(links.size(), 3u);
+        for (const auto &link : links)
+            EXPECT_EQ(link.rfind(origin + "/", 0), 0u) << link;
+        EXPECT_EQ(catalogue.body.find("evil.example"), std::string::npos);
+        EXPECT_EQ(places.body.find("evil.example"), std::string::npos);
+    }
+}

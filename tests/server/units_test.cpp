@@ -1,13 +1,17 @@
 // The server's building blocks checked against published vectors and edge cases.
 #include "app.h"
 #include "crypto.h"
+#include "db.h"
 #include "http.h"
 #include "ratelimit.h"
+#include "social.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -174,4 +178,48 @@ TEST(RateLimits, PasswordChecksRunNoMoreThanTheirSlotsAtOnce)
     EXPECT_GE(app.passwordChecks().peak(), 1u);
     EXPECT_LE(app.passwordChecks().peak(), 2u);
     std::filesystem::remove_all(dir);
+}
+
+TEST(Programs, AreKilledPastTheirTimeLimit)
+{
+    using namespace std::chrono;
+    EXPECT_TRUE(lumbrel::runProgram({"true"}, seconds(30)));
+    EXPECT_FALSE(lumbrel::runProgram({"false"}, seconds(30)));
+    const auto start = steady_clock::now();
+    EXPECT_FALSE(lumbrel::runProgram({"sleep", "60"}, milliseconds(300)));
+    EXPECT_LT(steady_clock::now() - start, seconds(30)) << "a hung program must not hold its caller";
+}
+
+TEST(Statements, KeptOnesStartCleanAndNestedUsesOfOneTextStayApart)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("lumbrel-units-" + std::to_string(getpid()) + ".db");
+    {
+        Db db(path.string());
+        db.execConst("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1), (2), (3)");
+        const char *sql = "SELECT x FROM t WHERE x >= ? ORDER BY x";
+        // The same text inside its own loop: the outer rows must go on undisturbed.
+        std::vector<int64_t> outer;
+        int inner = 0;
+        auto st = db.prep(sql);
+        st.bind(int64_t(1));
+        while (st.step()) {
+            outer.push_back(st.i64(0));
+            auto again = db.prep(sql);
+            again.bind(st.i64(0));
+            while (again.step())
+                ++inner;
+        }
+        EXPECT_EQ(outer, (std::vector<int64_t>{1, 2, 3}));
+        EXPECT_EQ(inner, 3 + 2 + 1);
+        // A statement used before starts again from its first row, without the old values.
+        {
+            auto first = db.prep("SELECT ?");
+            first.bind(int64_t(5));
+            ASSERT_TRUE(first.step());
+        }
+        auto second = db.prep("SELECT ?");
+        ASSERT_TRUE(second.step());
+        EXPECT_TRUE(second.isNull(0));
+    }
+    std::filesystem::remove(path);
 }
