@@ -2,6 +2,7 @@
 #include "picture_cache.h"
 #include "process_tuning.h"
 #include "root.h"
+#include "start_markers.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -36,9 +37,15 @@ void prepareApplication(QQmlEngine* engine)
 // The library's entry: prepares localisation, then mounts the application root.
 extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
 {
+    markStartUp("entry");
     prepareApplication(view->engine());
+    // The stored sign-in is read while the view is built, not after.
+    LumbrelRoot::forEngine(view->engine())->start();
     KeyValueStore store;
     initI18n(store);
+    markStartUp("catalogue loaded");
+    markFrameShowing(view, QString(), "first frame");
+    markFrameShowing(view, QStringLiteral("loginScreen"), "sign-in frame");
 
     view->setTitle(QStringLiteral("Lumbrel"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -49,5 +56,6 @@ extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
                      errors.isEmpty() ? "unknown error" : qPrintable(errors.first().toString()));
         return 1;
     }
+    markStartUp("view loaded");
     return 0;
 }

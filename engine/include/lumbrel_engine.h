@@ -70,8 +70,9 @@ LUMBREL_ENGINE_EXPORT void LumbrelViewControllerDestroy(LumbrelViewControllerRef
 LUMBREL_ENGINE_EXPORT LumbrelEngineRef LumbrelViewControllerGetEngine(LumbrelViewControllerRef controller);
 LUMBREL_ENGINE_EXPORT LumbrelViewRef LumbrelViewControllerGetView(LumbrelViewControllerRef controller);
 
-// Draws a new frame soon. A view that is not shown yet draws it off screen,
-// so that the next-frame callback can fire before the window appears.
+// Draws a new frame soon. A view that was never shown is shown for it, so
+// that its first frame, drawn in its window, is the first thing it presents;
+// the next-frame callback then fires once that frame is on screen.
 LUMBREL_ENGINE_EXPORT void LumbrelViewControllerForceRedraw(LumbrelViewControllerRef controller);
 
 // Offers a message of the top-level window to the view. Returns true when the

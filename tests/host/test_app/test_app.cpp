@@ -1,8 +1,8 @@
 // A small application library for the host's tests. LUMBREL_TEST_APP picks
 // how its entry behaves: "ok" (default), "fail", "broken-qml", "no-root".
 // In "ok" mode it reports on standard output what the tests check: the entry
-// arguments, whether a frame was drawn before the window appeared, and the
-// plug-ins it finds.
+// arguments, how its first frame reached the screen, and the plug-ins it
+// finds.
 #include "lumbrel_plugins/file_selector.h"
 #include "lumbrel_plugins/plugin_lookup.h"
 #include "lumbrel_plugins/url_launcher.h"
@@ -17,7 +17,8 @@
 
 namespace {
 
-std::atomic<bool> frameDrawn{false};
+std::atomic<int> framesDrawnHidden{0};
+std::atomic<bool> firstFramePresented{false};
 
 void say(const QString& line)
 {
@@ -70,15 +71,24 @@ extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
     arguments.removeFirst();
     say(QStringLiteral("arguments: ") + arguments.join(QLatin1Char('|')));
 
-    QObject::connect(view, &QQuickWindow::afterRendering, view, [] { frameDrawn = true; }, Qt::DirectConnection);
-    QObject::connect(view, &QWindow::visibleChanged, view, [view](bool visible) {
-        if (!visible) {
+    // A frame drawn before the window is shown is drawn off screen and then
+    // drawn again in the window.
+    QObject::connect(view, &QQuickWindow::afterRendering, view, [view] {
+        if (!view->isVisible()) {
+            framesDrawnHidden += 1;
+        }
+    }, Qt::DirectConnection);
+    QObject::connect(view, &QQuickWindow::frameSwapped, view, [view] {
+        if (firstFramePresented.exchange(true)) {
             return;
         }
-        say(QStringLiteral("shown after a frame: ") + (frameDrawn ? QStringLiteral("yes") : QStringLiteral("no")));
-        say(QStringLiteral("published: ") + publishedPlugins(view->engine()));
-        say(QStringLiteral("reachable: ") + reachablePlugins(view->engine()));
-    });
+        QMetaObject::invokeMethod(view, [view] {
+            say(QStringLiteral("first frame presented while shown: ") + (view->isVisible() ? QStringLiteral("yes") : QStringLiteral("no")));
+            say(QStringLiteral("frames drawn hidden: ") + QString::number(framesDrawnHidden.load()));
+            say(QStringLiteral("published: ") + publishedPlugins(view->engine()));
+            say(QStringLiteral("reachable: ") + reachablePlugins(view->engine()));
+        }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
     view->setSource(QUrl(QStringLiteral("qrc:/test_app/Root.qml")));
     return 0;
 }
