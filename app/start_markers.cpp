@@ -34,6 +34,7 @@ void markFrameShowing(QQuickWindow* window, const QString& objectName, const cha
         std::atomic<bool> built{false};   // the item exists (UI thread)
         std::atomic<bool> synced{false};  // a frame took it in (render thread)
         std::atomic<bool> marked{false};
+        std::atomic<int> frames{0};       // presented so far (render thread)
     };
     auto progress = std::make_shared<Progress>();
     // The UI thread looks for the item before each synchronisation; the frame
@@ -52,8 +53,12 @@ void markFrameShowing(QQuickWindow* window, const QString& objectName, const cha
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [progress, stage] {
-            if (progress->synced && !progress->marked.exchange(true))
+            const int frame = ++progress->frames;
+            if (progress->synced && !progress->marked.exchange(true)) {
                 markStartUp(stage);
+                std::printf("lumbrel-frame %d %s\n", frame, stage);
+                std::fflush(stdout);
+            }
         },
         Qt::DirectConnection);
 }

@@ -11,5 +11,6 @@ class QString;
 void markStartUp(const char* stage);
 
 // Marks `stage` once, when the first frame that shows the item named
-// `objectName` (any frame for an empty name) has been presented.
+// `objectName` (any frame for an empty name) has been presented, and prints
+// which frame of the window that was as "lumbrel-frame <number> <stage>".
 void markFrameShowing(QQuickWindow* window, const QString& objectName, const char* stage);

@@ -29,7 +29,7 @@ constexpr int kStartLimitMs = 30000;
 constexpr char kBareStage[] = "first frame";
 constexpr char kSignInStage[] = "sign-in frame";
 // The stages lumbrel_desktop reports, in the order they come.
-const std::vector<QByteArray> kAppStages = {"entry", "catalogue loaded", "view loaded", "first frame", kSignInStage};
+const std::vector<QByteArray> kAppStages = {"prepare", "catalogue loaded", "entry", "view compiled", "view loaded", "first frame", kSignInStage};
 
 int bare(int argc, char** argv)
 {

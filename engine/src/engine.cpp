@@ -161,6 +161,9 @@ LumbrelEngineRef LumbrelEngineCreate(const LumbrelEngineProject& project)
     }
     engine->qml = std::make_unique<QQmlEngine>();
     engine->qml->setBaseUrl(QUrl::fromLocalFile(QDir(projectFolder).absolutePath() + QLatin1Char('/')));
+    // Making the view's window takes long (the graphics stack is probed); the
+    // application starts its own work first, so that the two overlap.
+    engine->app->prepare(engine->qml.get());
     return engine.release();
 }
 

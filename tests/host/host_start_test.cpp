@@ -215,6 +215,7 @@ void HostStartTest::windowAppearsAfterFirstFrameAndClosesWithZero()
 
     const QStringList lines = QString::fromUtf8(outcome.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(lines.contains(QStringLiteral("arguments: alpha|two words")));
+    QVERIFY(lines.contains(QStringLiteral("prepared before any window: yes")));
     QVERIFY(lines.contains(QStringLiteral("first frame presented while shown: yes")));
     QVERIFY(lines.contains(QStringLiteral("frames drawn hidden: 0")));
     QVERIFY(lines.contains(

@@ -1,14 +1,15 @@
 // A small application library for the host's tests. LUMBREL_TEST_APP picks
 // how its entry behaves: "ok" (default), "fail", "broken-qml", "no-root".
 // In "ok" mode it reports on standard output what the tests check: the entry
-// arguments, how its first frame reached the screen, and the plug-ins it
-// finds.
+// arguments, whether its early start ran before any window existed, how its
+// first frame reached the screen, and the plug-ins it finds.
 #include "lumbrel_plugins/file_selector.h"
 #include "lumbrel_plugins/plugin_lookup.h"
 #include "lumbrel_plugins/url_launcher.h"
 #include "lumbrel_plugins/video_player.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
 
@@ -17,6 +18,8 @@
 
 namespace {
 
+// Windows in the process when the early start ran; -1 while it has not.
+int windowsAtPrepare = -1;
 std::atomic<int> framesDrawnHidden{0};
 std::atomic<bool> firstFramePresented{false};
 
@@ -53,6 +56,11 @@ QString reachablePlugins(const QQmlEngine* engine)
 
 } // namespace
 
+extern "C" Q_DECL_EXPORT void lumbrel_app_prepare(QQmlEngine*)
+{
+    windowsAtPrepare = static_cast<int>(QGuiApplication::allWindows().size());
+}
+
 extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
 {
     const QByteArray mode = qgetenv("LUMBREL_TEST_APP");
@@ -70,6 +78,7 @@ extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     say(QStringLiteral("arguments: ") + arguments.join(QLatin1Char('|')));
+    say(QStringLiteral("prepared before any window: ") + (windowsAtPrepare == 0 ? QStringLiteral("yes") : QStringLiteral("no")));
 
     // A frame drawn before the window is shown is drawn off screen and then
     // drawn again in the window.
