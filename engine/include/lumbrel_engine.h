@@ -45,7 +45,8 @@ struct LumbrelEngineProject {
 LUMBREL_ENGINE_EXPORT const char* LumbrelLastError();
 
 // Starts the toolkit, loads the application library of the project and finds
-// its entry. The entry runs when a view controller is created. The toolkit
+// its entry. The library's early start, when it has one, runs here, before
+// any window exists; the entry runs when a view controller is created. The toolkit
 // sees the entry arguments after the program's name, so its own options
 // (-platform, -reverse, ...) apply; a process that already has its
 // QGuiApplication (a test) keeps it and the arguments go nowhere.
