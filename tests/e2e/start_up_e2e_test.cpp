@@ -1,11 +1,13 @@
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 // lumbrel_desktop started with nobody signed in: the stored sign-in is read
 // while the window is made, so the first frame it presents is already the
-// sign-in screen, with no spinner frame before it.
+// sign-in screen, with no spinner frame before it; and QtMultimedia, which
+// only videos need, is not loaded yet.
 class StartUpEndToEndTest : public QObject {
     Q_OBJECT
 
@@ -35,9 +37,14 @@ private Q_SLOTS:
                     signInFrame = line;
             }
         }
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(desktop.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray loaded = maps.readAll();
         desktop.kill();
         desktop.waitForFinished();
         QCOMPARE(signInFrame, QByteArray("lumbrel-frame 1 sign-in frame"));
+        QVERIFY(loaded.contains("libQt6Quick"));
+        QVERIFY(!loaded.contains("libQt6Multimedia"));
     }
 };
 

@@ -221,6 +221,8 @@ void HostStartTest::windowAppearsAfterFirstFrameAndClosesWithZero()
     QVERIFY(lines.contains(
         QStringLiteral("published: lumbrel.plugin.file_selector lumbrel.plugin.url_launcher lumbrel.plugin.video_player")));
     QVERIFY(lines.contains(QStringLiteral("reachable: file_selector url_launcher video_player")));
+    // The video player loads it with its first player, not at start.
+    QVERIFY(lines.contains(QStringLiteral("QtMultimedia loaded: no")));
 }
 
 QTEST_GUILESS_MAIN(HostStartTest)

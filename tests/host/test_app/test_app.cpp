@@ -2,13 +2,15 @@
 // how its entry behaves: "ok" (default), "fail", "broken-qml", "no-root".
 // In "ok" mode it reports on standard output what the tests check: the entry
 // arguments, whether its early start ran before any window existed, how its
-// first frame reached the screen, and the plug-ins it finds.
+// first frame reached the screen, the plug-ins it finds and whether
+// QtMultimedia was loaded by then.
 #include "lumbrel_plugins/file_selector.h"
 #include "lumbrel_plugins/plugin_lookup.h"
 #include "lumbrel_plugins/url_launcher.h"
 #include "lumbrel_plugins/video_player.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -54,6 +56,12 @@ QString reachablePlugins(const QQmlEngine* engine)
     return found.join(QLatin1Char(' '));
 }
 
+bool multimediaLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+}
+
 } // namespace
 
 extern "C" Q_DECL_EXPORT void lumbrel_app_prepare(QQmlEngine*)
@@ -96,6 +104,7 @@ extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
             say(QStringLiteral("frames drawn hidden: ") + QString::number(framesDrawnHidden.load()));
             say(QStringLiteral("published: ") + publishedPlugins(view->engine()));
             say(QStringLiteral("reachable: ") + reachablePlugins(view->engine()));
+            say(QStringLiteral("QtMultimedia loaded: ") + (multimediaLoaded() ? QStringLiteral("yes") : QStringLiteral("no")));
         }, Qt::QueuedConnection);
     }, Qt::DirectConnection);
     view->setSource(QUrl(QStringLiteral("qrc:/test_app/Root.qml")));
