@@ -16,7 +16,13 @@ Item {
 
     function show() {
         content.sourceComponent = null
-        content.sourceComponent = mode === "wait" ? waiting : mode === "login" ? login : home
+        if (mode === "wait" || mode === "login")
+            content.sourceComponent = mode === "wait" ? waiting : login
+        else
+            // By its file, not as a type of this one: the views only a
+            // signed-in member sees then load when they are first needed,
+            // not with the first frame.
+            content.source = "HomeShell.qml"
     }
 
     Loader {
@@ -38,9 +44,5 @@ Item {
     Component {
         id: login
         LoginScreen { objectName: "loginScreen" }
-    }
-    Component {
-        id: home
-        HomeShell {}
     }
 }

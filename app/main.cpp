@@ -2,9 +2,13 @@
 #include "picture_cache.h"
 #include "process_tuning.h"
 #include "root.h"
+#include "start_markers.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFontDatabase>
+#include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -31,23 +35,66 @@ void prepareApplication(QQmlEngine* engine)
     QObject::connect(appLang(), &AppLang::changed, engine, [engine] { engine->retranslate(); });
 }
 
+const QUrl appUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/LumbrelApp.qml"));
+
+// The application root's component, loading since the early start.
+QPointer<QQmlComponent> preparedApp;
+
+// Waits for a component that is still loading; the event loop runs meanwhile.
+void waitUntilLoaded(QQmlComponent* component)
+{
+    if (!component->isLoading())
+        return;
+    QEventLoop loop;
+    QObject::connect(component, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 } // namespace
 
-// The library's entry: prepares localisation, then mounts the application root.
-extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
+// The library's early start, before the window exists: the views load on the
+// engine's loading thread and the secret storage reads the stored sign-in on
+// a thread of its own while the window is made.
+extern "C" Q_DECL_EXPORT void lumbrel_app_prepare(QQmlEngine* engine)
 {
-    prepareApplication(view->engine());
+    markStartUp("prepare");
+    prepareApplication(engine);
+    preparedApp = new QQmlComponent(engine, appUrl, QQmlComponent::Asynchronous, engine);
+    // Made now, the session's secret storage starts reading the stored sign-in.
+    LumbrelRoot::forEngine(engine)->session();
     KeyValueStore store;
     initI18n(store);
+    markStartUp("catalogue loaded");
+}
+
+// The library's entry: mounts the application root once its views are loaded
+// (after the early start, which prepares localisation).
+extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
+{
+    markStartUp("entry");
+    if (!preparedApp || preparedApp->engine() != view->engine())
+        lumbrel_app_prepare(view->engine());
+    QQmlComponent* component = preparedApp;
+    component->setParent(view);
+    markFrameShowing(view, QString(), "first frame");
+    markFrameShowing(view, QStringLiteral("loginScreen"), "sign-in frame");
 
     view->setTitle(QStringLiteral("Lumbrel"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/LumbrelApp.qml")));
+    waitUntilLoaded(component);
+    markStartUp("view compiled");
+    // Started before the root is made: when the stored sign-in has already
+    // been read, the session is ready at once and the gate's first page is
+    // where the member goes, with no spinner in between.
+    LumbrelRoot::forEngine(view->engine())->start();
+    QObject* root = component->isReady() ? component->create(view->rootContext()) : nullptr;
+    view->setContent(appUrl, component, root);
     if (view->status() != QQuickView::Ready) {
-        const auto errors = view->errors();
+        const auto errors = component->errors();
         std::fprintf(stderr, "lumbrel: cannot load the application view: %s\n",
                      errors.isEmpty() ? "unknown error" : qPrintable(errors.first().toString()));
         return 1;
     }
+    markStartUp("view loaded");
     return 0;
 }

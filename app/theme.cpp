@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
+#include <QThreadPool>
 #include <QtMath>
 #include <QRadialGradient>
 #include <algorithm>
@@ -132,10 +133,24 @@ HudBackground::HudBackground(QQuickItem* parent) : QQuickItem(parent)
     setFlag(ItemHasContents);
 }
 
+std::optional<HudBackground::Look> HudBackground::currentLook() const
+{
+    if (width() <= 0 || height() <= 0 || !window())
+        return std::nullopt;
+    return Look{size(), window()->effectiveDevicePixelRatio(), m_colorA, m_colorB, m_background, m_dark};
+}
+
 void HudBackground::repaint()
 {
     m_stale = true;
     update();
+    const auto look = currentLook();
+    if (!look || look == m_paintingLook)
+        return;
+    m_paintingLook = look;
+    auto painting = std::make_shared<std::packaged_task<QImage()>>([look = *look] { return paint(look); });
+    m_painting = painting->get_future().share();
+    QThreadPool::globalInstance()->start([painting] { (*painting)(); });
 }
 
 void HudBackground::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
@@ -145,10 +160,18 @@ void HudBackground::geometryChange(const QRectF& newGeometry, const QRectF& oldG
         repaint();
 }
 
+void HudBackground::itemChange(ItemChange change, const ItemChangeData& data)
+{
+    QQuickItem::itemChange(change, data);
+    if ((change == ItemSceneChange && data.window) || change == ItemDevicePixelRatioHasChanged)
+        repaint();
+}
+
 QSGNode* HudBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     auto* node = static_cast<QSGSimpleTextureNode*>(old);
-    if (width() <= 0 || height() <= 0 || !window()) {
+    const auto look = currentLook();
+    if (!look) {
         delete node;
         return nullptr;
     }
@@ -160,12 +183,9 @@ QSGNode* HudBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     if (m_stale) {
         // Scrolling content above never comes here: only a new size or palette.
         m_stale = false;
-        const qreal dpr = window()->effectiveDevicePixelRatio();
-        QImage picture(QSize(qCeil(width() * dpr), qCeil(height() * dpr)), QImage::Format_RGB32);
-        picture.setDevicePixelRatio(dpr);
-        QPainter painter(&picture);
-        paint(&painter);
-        painter.end();
+        const QImage picture = look == m_paintingLook ? m_painting.get() : paint(*look);
+        m_paintingLook.reset();
+        m_painting = {};
         node->setTexture(window()->createTextureFromImage(picture));
         QMetaObject::invokeMethod(
             this,
@@ -181,13 +201,18 @@ QSGNode* HudBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     return node;
 }
 
-void HudBackground::paint(QPainter* p)
+QImage HudBackground::paint(const Look& look)
 {
-    const double w = width(), h = height();
+    const qreal dpr = look.devicePixelRatio;
+    QImage picture(QSize(qCeil(look.size.width() * dpr), qCeil(look.size.height() * dpr)), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(dpr);
+    QPainter painter(&picture);
+    QPainter* p = &painter;
+    const double w = look.size.width(), h = look.size.height();
     const auto layout = hudBackgroundLayout(w, h);
     QLinearGradient fill(0, 0, 0, h);
-    fill.setColorAt(0, m_background);
-    fill.setColorAt(1, composite(m_colorA, m_dark ? 0.05 : 0.04, m_background));
+    fill.setColorAt(0, look.background);
+    fill.setColorAt(1, composite(look.colorA, look.dark ? 0.05 : 0.04, look.background));
     p->fillRect(QRectF(0, 0, w, h), fill);
 
     p->setRenderHint(QPainter::Antialiasing);
@@ -199,15 +224,16 @@ void HudBackground::paint(QPainter* p)
         p->setBrush(g);
         p->drawEllipse(centre, radius, radius);
     };
-    glow(layout.glow1Centre, layout.glow1Radius, m_colorA, m_dark ? 0.16 : 0.07);
-    glow(layout.glow2Centre, layout.glow2Radius, m_colorB, m_dark ? 0.12 : 0.05);
+    glow(layout.glow1Centre, layout.glow1Radius, look.colorA, look.dark ? 0.16 : 0.07);
+    glow(layout.glow2Centre, layout.glow2Radius, look.colorB, look.dark ? 0.12 : 0.05);
 
     p->setRenderHint(QPainter::Antialiasing, false);
-    p->setPen(QPen(m_dark ? withOpacity(Qt::white, 0.035) : withOpacity(m_colorA, 0.05), 1));
+    p->setPen(QPen(look.dark ? withOpacity(Qt::white, 0.035) : withOpacity(look.colorA, 0.05), 1));
     for (int i = 0; i < layout.verticalLines; ++i)
         p->drawLine(QPointF(i * 36.0, 0), QPointF(i * 36.0, h));
     for (int i = 0; i < layout.horizontalLines; ++i)
         p->drawLine(QPointF(0, i * 36.0), QPointF(w, i * 36.0));
+    return picture;
 }
 
 #define HUD_SETTER(name, member, type)                                                                            \

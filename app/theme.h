@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QVariantList>
 #include <QObject>
 #include <QPointF>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+#include <future>
+#include <optional>
 
 // One palette of the HUD look.
 struct HudTheme {
@@ -108,7 +111,9 @@ public:
 
 // The page background: a vertical gradient, two soft glows and a 36-pixel
 // grid, painted only when its size or colours change, into a texture that
-// alone keeps the picture.
+// alone keeps the picture. The painting starts on a pooled thread as soon as
+// the size or colours change, so that the frame which shows it (the first
+// frame above all) seldom waits for it.
 class HudBackground : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -120,7 +125,6 @@ class HudBackground : public QQuickItem {
 
 public:
     explicit HudBackground(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter);
 
     QColor colorA() const { return m_colorA; }
     QColor colorB() const { return m_colorB; }
@@ -139,11 +143,25 @@ Q_SIGNALS:
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
+    // What a picture is painted from.
+    struct Look {
+        QSizeF size;
+        qreal devicePixelRatio = 1;
+        QColor colorA, colorB, background;
+        bool dark = true;
+        bool operator==(const Look&) const = default;
+    };
+    static QImage paint(const Look& look);
+    std::optional<Look> currentLook() const;
     void repaint();
 
     bool m_stale = true;
+    // The picture being painted, and from what.
+    std::optional<Look> m_paintingLook;
+    std::shared_future<QImage> m_painting;
     QColor m_colorA{0xFF, 0x3D, 0xCB};
     QColor m_colorB{0x9B, 0x6B, 0xFF};
     QColor m_background{0x07, 0x0A, 0x12};

@@ -9,6 +9,7 @@
 // addresses; exits 1 when the peak is more than the budget above the bare
 // window or when pictures scrolled away are still held.
 #include "app_harness.h"
+#include "bare_window.h"
 #include "fake_server.h"
 #include "picture_cache.h"
 
@@ -82,10 +83,7 @@ int bare(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QQuickView view;
-    view.resize(1280, 720);
-    view.setSource(QUrl(QStringLiteral("data:text/plain,")));
-    view.setColor(Qt::black);
-    view.show();
+    showBareWindow(view);
     QTest::qWaitForWindowExposed(&view);
     QTest::qWait(500);
     std::printf("%.1f\n", residentMb());

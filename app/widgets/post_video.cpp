@@ -7,9 +7,11 @@
 
 namespace {
 
+// Told apart by class name, not qobject_cast: the library then needs nothing
+// of QtMultimedia at start, only once a video view loads it.
 QVideoSink* asSink(QObject* object)
 {
-    return qobject_cast<QVideoSink*>(object);
+    return object && object->inherits("QVideoSink") ? static_cast<QVideoSink*>(object) : nullptr;
 }
 
 } // namespace

@@ -45,7 +45,8 @@ struct LumbrelEngineProject {
 LUMBREL_ENGINE_EXPORT const char* LumbrelLastError();
 
 // Starts the toolkit, loads the application library of the project and finds
-// its entry. The entry runs when a view controller is created. The toolkit
+// its entry. The library's early start, when it has one, runs here, before
+// any window exists; the entry runs when a view controller is created. The toolkit
 // sees the entry arguments after the program's name, so its own options
 // (-platform, -reverse, ...) apply; a process that already has its
 // QGuiApplication (a test) keeps it and the arguments go nowhere.
@@ -70,8 +71,9 @@ LUMBREL_ENGINE_EXPORT void LumbrelViewControllerDestroy(LumbrelViewControllerRef
 LUMBREL_ENGINE_EXPORT LumbrelEngineRef LumbrelViewControllerGetEngine(LumbrelViewControllerRef controller);
 LUMBREL_ENGINE_EXPORT LumbrelViewRef LumbrelViewControllerGetView(LumbrelViewControllerRef controller);
 
-// Draws a new frame soon. A view that is not shown yet draws it off screen,
-// so that the next-frame callback can fire before the window appears.
+// Draws a new frame soon. A view that was never shown is shown for it, so
+// that its first frame, drawn in its window, is the first thing it presents;
+// the next-frame callback then fires once that frame is on screen.
 LUMBREL_ENGINE_EXPORT void LumbrelViewControllerForceRedraw(LumbrelViewControllerRef controller);
 
 // Offers a message of the top-level window to the view. Returns true when the

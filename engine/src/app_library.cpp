@@ -15,6 +15,7 @@ namespace lumbrel::engine {
 namespace {
 
 constexpr char entryName[] = "lumbrel_app_main";
+constexpr char prepareName[] = "lumbrel_app_prepare";
 
 // QLibrary repeats the file name in front of the loader's own reason.
 QString loaderReason(const QLibrary& library)
@@ -57,6 +58,7 @@ std::unique_ptr<AppLibrary> AppLibrary::load(const QString& projectFolder, QStri
         *error = QStringLiteral("cannot start %1: it has no entry %2").arg(app->m_shownName, QLatin1String(entryName));
         return nullptr;
     }
+    app->m_prepare = reinterpret_cast<Prepare>(app->m_library.resolve(prepareName));
     // The library stays loaded for the life of the process: the toolkit keeps
     // pointers into it (types, resources) past any engine.
     return app;
@@ -65,6 +67,13 @@ std::unique_ptr<AppLibrary> AppLibrary::load(const QString& projectFolder, QStri
 QString AppLibrary::failureContext() const
 {
     return QStringLiteral("cannot start %1").arg(m_shownName);
+}
+
+void AppLibrary::prepare(QQmlEngine* engine)
+{
+    if (m_prepare) {
+        m_prepare(engine);
+    }
 }
 
 bool AppLibrary::run(QQuickView* view, QString* error)

@@ -161,6 +161,9 @@ LumbrelEngineRef LumbrelEngineCreate(const LumbrelEngineProject& project)
     }
     engine->qml = std::make_unique<QQmlEngine>();
     engine->qml->setBaseUrl(QUrl::fromLocalFile(QDir(projectFolder).absolutePath() + QLatin1Char('/')));
+    // Making the view's window takes long (the graphics stack is probed); the
+    // application starts its own work first, so that the two overlap.
+    engine->app->prepare(engine->qml.get());
     return engine.release();
 }
 
@@ -236,14 +239,14 @@ void LumbrelViewControllerForceRedraw(LumbrelViewControllerRef controller)
         return;
     }
     // A window that was shown before keeps its scene graph and draws again
-    // when it is shown; one never shown draws its first frame off screen, so
-    // that the host can show it with the application already drawn.
-    if (window->isSceneGraphInitialized()) {
-        return;
+    // when it is shown. One never shown is shown now, with its scene already
+    // built: its first frame is drawn in the window and is the first thing
+    // it presents. Drawn off screen instead, the frame would need a render
+    // set-up of its own that is thrown away, and the window would build a
+    // second one to draw the same frame again.
+    if (!window->isSceneGraphInitialized()) {
+        window->show();
     }
-    window->grabWindow();
-    // Counted even when it could not be drawn: the window must still be shown.
-    controller->engine->frameDrawn();
 }
 
 bool LumbrelViewControllerHandleTopLevelWindowMessage(LumbrelViewControllerRef, void*, unsigned int,

@@ -65,7 +65,9 @@ int main(int argc, char** argv)
 
     LumbrelViewSetTitle(view, "Lumbrel");
     LumbrelViewSetGeometry(view, windowX, windowY, windowWidth, windowHeight);
-    // Shown once the application has drawn, so no empty window ever appears.
+    // Shown once the application has drawn. The forced redraw of a view never
+    // shown shows it for its first frame, so that frame, drawn in the window,
+    // is the first thing it presents.
     LumbrelEngineSetNextFrameCallback(engine, [view] { LumbrelViewShow(view); });
     LumbrelViewControllerForceRedraw(controller);
 

@@ -1,6 +1,6 @@
-// The engine's host interface, driven directly: frames and the next-frame
-// callback, the loop and the window's close, plug-in registrars, monitor DPI
-// and the system font reload.
+// The engine's host interface, driven directly: the first frame and the
+// next-frame callback, the loop and the window's close, plug-in registrars,
+// monitor DPI and the system font reload.
 #include "lumbrel_engine.h"
 #include "lumbrel_engine_plugin.h"
 #include "test_engine.h"
@@ -62,7 +62,7 @@ class EngineTest : public QObject
     Q_OBJECT
 
 private slots:
-    void hiddenViewDrawsItsFirstFrameBeforeTheCallback();
+    void firstRedrawShowsTheViewWithItsFirstFrame();
     void shownViewCallsBackAfterAFrameOnScreen();
     void closingTheViewEndsTheLoopWithZero();
     void registrarsAreOnePerNameAndPublishOnTheQmlEngine();
@@ -71,29 +71,38 @@ private slots:
     void reloadingSystemFontsFindsANewFontAndKeepsApplicationFonts();
 };
 
-void EngineTest::hiddenViewDrawsItsFirstFrameBeforeTheCallback()
+void EngineTest::firstRedrawShowsTheViewWithItsFirstFrame()
 {
     TestEngine test;
     QVERIFY2(test.isRunning(), qPrintable(test.failure()));
     QQuickWindow* window = test.window();
     QVERIFY(window);
-    bool drawn = false;
-    connect(window, &QQuickWindow::afterRendering, this, [&drawn] { drawn = true; }, Qt::DirectConnection);
+    // A frame drawn while the window is hidden is one drawn off screen, in a
+    // render set-up that is then thrown away.
+    int drawnHidden = 0;
+    connect(window, &QQuickWindow::afterRendering, this, [&drawnHidden, window] {
+        if (!window->isVisible())
+            ++drawnHidden;
+    }, Qt::DirectConnection);
+    QAtomicInt presented = 0;
+    connect(window, &QQuickWindow::frameSwapped, this, [&presented] { presented.ref(); }, Qt::DirectConnection);
 
     int calls = 0;
-    bool visibleAtCall = true;
-    bool drawnAtCall = false;
+    int presentedAtCall = -1;
+    bool visibleAtCall = false;
     LumbrelEngineSetNextFrameCallback(test.engine(), [&] {
         ++calls;
+        presentedAtCall = presented.loadAcquire();
         visibleAtCall = window->isVisible();
-        drawnAtCall = drawn;
     });
+    QVERIFY(!window->isVisible());
     LumbrelViewControllerForceRedraw(test.controller());
     // From the loop, like a frame on screen, never inside the call.
     QCOMPARE(calls, 0);
     QTRY_COMPARE(calls, 1);
-    QVERIFY(drawnAtCall);
-    QVERIFY(!visibleAtCall);
+    QVERIFY(visibleAtCall);
+    QVERIFY(presentedAtCall >= 1);
+    QCOMPARE(drawnHidden, 0);
 
     // Once only.
     LumbrelViewControllerForceRedraw(test.controller());

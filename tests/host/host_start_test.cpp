@@ -212,10 +212,14 @@ void HostStartTest::windowAppearsAfterFirstFrameAndClosesWithZero()
 
     const QStringList lines = QString::fromUtf8(outcome.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(lines.contains(QStringLiteral("arguments: alpha|two words")));
-    QVERIFY(lines.contains(QStringLiteral("shown after a frame: yes")));
+    QVERIFY(lines.contains(QStringLiteral("prepared before any window: yes")));
+    QVERIFY(lines.contains(QStringLiteral("first frame presented while shown: yes")));
+    QVERIFY(lines.contains(QStringLiteral("frames drawn hidden: 0")));
     QVERIFY(lines.contains(
         QStringLiteral("published: lumbrel.plugin.file_selector lumbrel.plugin.url_launcher lumbrel.plugin.video_player")));
     QVERIFY(lines.contains(QStringLiteral("reachable: file_selector url_launcher video_player")));
+    // The video player loads it with its first player, not at start.
+    QVERIFY(lines.contains(QStringLiteral("QtMultimedia loaded: no")));
 }
 
 XWindowId HostStartTest::waitForWindow(QProcess& process, XDisplay& display)

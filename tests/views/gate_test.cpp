@@ -100,6 +100,33 @@ private Q_SLOTS:
         expectNoWarnings(app);
     }
 
+    // The background is painted away from the frame; colours changed while a
+    // picture is being painted must still reach the screen.
+    void backgroundShowsItsNewestColours()
+    {
+        const auto drawn = [](bool changedAfterPlacing) {
+            QQuickView view;
+            view.resize(320, 200);
+            auto* background = new HudBackground;
+            background->setSize(QSizeF(320, 200));
+            const auto recolour = [background] {
+                background->setDark(false);
+                background->setColorA(QColor(0x20, 0xC0, 0x60));
+            };
+            if (!changedAfterPlacing)
+                recolour();
+            background->setParentItem(view.contentItem());
+            if (changedAfterPlacing)
+                recolour();
+            view.show();
+            [&] { QTRY_VERIFY(background->paintCount() > 0); }();
+            return view.grabWindow();
+        };
+        const QImage recoloured = drawn(true);
+        QVERIFY(!recoloured.isNull());
+        QCOMPARE(recoloured, drawn(false));
+    }
+
     void backgroundRepaintsOnlyForSizeAndPalette()
     {
         FakeServer server;

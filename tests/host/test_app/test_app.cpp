@@ -1,14 +1,17 @@
 // A small application library for the host's tests. LUMBREL_TEST_APP picks
 // how its entry behaves: "ok" (default), "fail", "broken-qml", "no-root".
 // In "ok" mode it reports on standard output what the tests check: the entry
-// arguments, whether a frame was drawn before the window appeared, and the
-// plug-ins it finds.
+// arguments, whether its early start ran before any window existed, how its
+// first frame reached the screen, the plug-ins it finds and whether
+// QtMultimedia was loaded by then.
 #include "lumbrel_plugins/file_selector.h"
 #include "lumbrel_plugins/plugin_lookup.h"
 #include "lumbrel_plugins/url_launcher.h"
 #include "lumbrel_plugins/video_player.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
 
@@ -17,7 +20,10 @@
 
 namespace {
 
-std::atomic<bool> frameDrawn{false};
+// Windows in the process when the early start ran; -1 while it has not.
+int windowsAtPrepare = -1;
+std::atomic<int> framesDrawnHidden{0};
+std::atomic<bool> firstFramePresented{false};
 
 void say(const QString& line)
 {
@@ -50,7 +56,18 @@ QString reachablePlugins(const QQmlEngine* engine)
     return found.join(QLatin1Char(' '));
 }
 
+bool multimediaLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+}
+
 } // namespace
+
+extern "C" Q_DECL_EXPORT void lumbrel_app_prepare(QQmlEngine*)
+{
+    windowsAtPrepare = static_cast<int>(QGuiApplication::allWindows().size());
+}
 
 extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
 {
@@ -69,16 +86,27 @@ extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     say(QStringLiteral("arguments: ") + arguments.join(QLatin1Char('|')));
+    say(QStringLiteral("prepared before any window: ") + (windowsAtPrepare == 0 ? QStringLiteral("yes") : QStringLiteral("no")));
 
-    QObject::connect(view, &QQuickWindow::afterRendering, view, [] { frameDrawn = true; }, Qt::DirectConnection);
-    QObject::connect(view, &QWindow::visibleChanged, view, [view](bool visible) {
-        if (!visible) {
+    // A frame drawn before the window is shown is drawn off screen and then
+    // drawn again in the window.
+    QObject::connect(view, &QQuickWindow::afterRendering, view, [view] {
+        if (!view->isVisible()) {
+            framesDrawnHidden += 1;
+        }
+    }, Qt::DirectConnection);
+    QObject::connect(view, &QQuickWindow::frameSwapped, view, [view] {
+        if (firstFramePresented.exchange(true)) {
             return;
         }
-        say(QStringLiteral("shown after a frame: ") + (frameDrawn ? QStringLiteral("yes") : QStringLiteral("no")));
-        say(QStringLiteral("published: ") + publishedPlugins(view->engine()));
-        say(QStringLiteral("reachable: ") + reachablePlugins(view->engine()));
-    });
+        QMetaObject::invokeMethod(view, [view] {
+            say(QStringLiteral("first frame presented while shown: ") + (view->isVisible() ? QStringLiteral("yes") : QStringLiteral("no")));
+            say(QStringLiteral("frames drawn hidden: ") + QString::number(framesDrawnHidden.load()));
+            say(QStringLiteral("published: ") + publishedPlugins(view->engine()));
+            say(QStringLiteral("reachable: ") + reachablePlugins(view->engine()));
+            say(QStringLiteral("QtMultimedia loaded: ") + (multimediaLoaded() ? QStringLiteral("yes") : QStringLiteral("no")));
+        }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
     view->setSource(QUrl(QStringLiteral("qrc:/test_app/Root.qml")));
     return 0;
 }
