@@ -33,6 +33,7 @@ public:
     qint64 durationMs() const override { return 0; }
     qint64 bufferedMs() const override { return 0; }
     QSize size() const override { return {}; }
+    bool hasPicture() const override { return false; }
     double volume() const override { return 1; }
     bool isLooping() const override { return false; }
     void play() override {}
