@@ -358,7 +358,10 @@ void LumbrelViewSetGeometry(LumbrelViewRef view, int x, int y, int width, int he
 void LumbrelViewShow(LumbrelViewRef view)
 {
     if (view) {
+        // A window the member just opened takes the keyboard, so its keys
+        // work before the first click.
         viewWindow(view)->show();
+        viewWindow(view)->requestActivate();
     }
 }
 

@@ -203,6 +203,8 @@ void HostStartTest::windowAppearsAfterFirstFrameAndClosesWithZero()
     QCOMPARE(display.titleOf(window), QStringLiteral("Lumbrel"));
     QVERIFY(display.isViewable(window));
     QCOMPARE(display.geometryOf(window), geometry);
+    // A new window takes the keyboard, so keys work before the first click.
+    QTRY_VERIFY(display.hasInputFocus(window));
 
     display.requestClose(window);
     const Outcome outcome = finish(process, display);

@@ -67,6 +67,14 @@ qint64 XDisplay::processOf(XWindowId window)
     return pid;
 }
 
+bool XDisplay::hasInputFocus(XWindowId window)
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus == window;
+}
+
 QString XDisplay::titleOf(XWindowId window)
 {
     const Atom nameAtom = XInternAtom(m_display, "_NET_WM_NAME", False);

@@ -31,6 +31,8 @@ public:
     // Content area in physical pixels, relative to the screen.
     QRect geometryOf(XWindowId window);
     bool isViewable(XWindowId window);
+    // Whether window has the keyboard.
+    bool hasInputFocus(XWindowId window);
 
     // Sends WM_DELETE_WINDOW, as a window manager's close button does.
     void requestClose(XWindowId window);
