@@ -1,4 +1,5 @@
 #include "picture_cache.h"
+#include "shared_picture_reply.h"
 
 #include <QNetworkDiskCache>
 #include <QNetworkRequest>
@@ -44,7 +45,16 @@ QNetworkReply* PictureNetwork::createRequest(Operation op, const QNetworkRequest
     // queued behind it on that connection are handed to the wrong requests:
     // one member's face arrived as another's, and was kept in the cache.
     cached.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
-    return QNetworkAccessManager::createRequest(op, cached, data);
+    if (op != GetOperation)
+        return QNetworkAccessManager::createRequest(op, cached, data);
+    const QUrl url = request.url();
+    std::shared_ptr<PictureTransfer>& transfer = m_onTheirWay[url];
+    if (!transfer) {
+        QNetworkReply* source = QNetworkAccessManager::createRequest(op, cached, data);
+        transfer = SharedPictureReply::follow(source);
+        connect(source, &QNetworkReply::finished, this, [this, url] { m_onTheirWay.remove(url); });
+    }
+    return new SharedPictureReply(transfer, request, this);
 }
 
 QString PictureNetworkFactory::defaultDirectory()

@@ -2,7 +2,12 @@
 
 #include <QNetworkAccessManager>
 #include <QQmlNetworkAccessManagerFactory>
+#include <QHash>
 #include <QString>
+#include <QUrl>
+#include <memory>
+
+struct PictureTransfer;
 
 // The network access of QML pictures: one disk cache under the per-user
 // cache folder, shared by every picture, read before the network.
@@ -16,6 +21,10 @@ public:
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;
+
+private:
+    // Pictures on their way, by address: a second view of one joins it.
+    QHash<QUrl, std::shared_ptr<PictureTransfer>> m_onTheirWay;
 };
 
 class PictureNetworkFactory : public QQmlNetworkAccessManagerFactory {

@@ -1,5 +1,6 @@
 #include "app_harness.h"
 #include "i18n/i18n.h"
+#include "picture_cache.h"
 #include "process_tuning.h"
 #include "widgets/hud.h"
 
@@ -37,6 +38,8 @@ AppHarness::AppHarness(const QString& origin, Options options)
         engine->retranslate();
     });
     m_view->resize(1280, 720);
+    // Pictures come through the app's own network and cache, as when it runs.
+    m_view->engine()->setNetworkAccessManagerFactory(&m_pictures);
     m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
 
     m_root = LumbrelRoot::forEngine(m_view->engine());

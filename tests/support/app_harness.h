@@ -2,6 +2,7 @@
 
 #include "fake_server.h"
 #include "memory_secret_store.h"
+#include "picture_cache.h"
 #include "root.h"
 #include "test_helpers.h"
 
@@ -63,6 +64,7 @@ private:
     WarningCollector m_warnings;
     std::shared_ptr<KeyValueStore> m_store;
     std::shared_ptr<MemorySecretStore::State> m_secrets;
+    PictureNetworkFactory m_pictures;
     std::unique_ptr<QQuickView> m_view;
     LumbrelRoot* m_root = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "api/models.h"
 #include "app_harness.h"
 #include "navigator.h"
-#include "picture_cache.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -43,7 +42,6 @@ class SharedViewsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakeServer> m_server;
-    PictureNetworkFactory m_pictures;
     std::unique_ptr<AppHarness> m_app;
     std::vector<std::unique_ptr<QObject>> m_made;
 
@@ -110,8 +108,6 @@ private Q_SLOTS:
         m_server = std::make_unique<FakeServer>();
         m_server->on("GET", "/media/a.png", {200, greenPng(), "image/png", 0, {}});
         m_app = std::make_unique<AppHarness>(*m_server);
-        // Pictures come through the app's own network and cache, as when it runs.
-        m_app->view().engine()->setNetworkAccessManagerFactory(&m_pictures);
         QVERIFY(m_app->show());
         QTRY_VERIFY(m_app->find("loginScreen"));
     }
