@@ -21,7 +21,7 @@ namespace {
 const char *const kUsage =
     "usage: lumbrel-server --db FILE --media DIR --port N [--host ADDR] [--seed demo]\n"
     "                      [--public-origin URL] [--max-upload-mb N] [--upload-quota-mb N]\n"
-    "                      [--release-key-file FILE] [--access-log]\n"
+    "                      [--release-key-file FILE] [--access-log] [--seed-only]\n"
     "       lumbrel-server --totp BASE32SECRET   print the current one-time code\n"
     "       lumbrel-server [--release-key-file FILE] --release-public-key\n"
     "                                            print the release signing key's public half\n"
@@ -30,7 +30,8 @@ const char *const kUsage =
     "--upload-quota-mb caps what one member uploads within 24 hours (default 5120).\n"
     "--public-origin (or LUMBREL_PUBLIC_ORIGIN) starts the absolute links in replies, e.g.\n"
     "https://lumbrel.example; without it they point at the listening address.\n"
-    "--access-log prints a line on standard output when a request arrives and when it is answered.\n";
+    "--access-log prints a line on standard output when a request arrives and when it is answered.\n"
+    "--seed-only fills the database and media folder, then exits without listening.\n";
 
 // "http(s)://host[:port]" and nothing more; a trailing slash is dropped.
 std::optional<std::string> parseOrigin(std::string text)
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     std::string releaseKeyFile;
     bool printReleaseKey = false;
     bool accessLog = false;
+    bool seedOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](const char *what) -> std::string {
@@ -115,6 +117,8 @@ int main(int argc, char **argv)
             releaseKeyFile = next("--release-key-file");
         else if (a == "--access-log")
             accessLog = true;
+        else if (a == "--seed-only")
+            seedOnly = true;
         else if (a == "--release-public-key")
             printReleaseKey = true;
         else if (a == "-h" || a == "--help") {
@@ -153,6 +157,20 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (seedOnly) {
+        if (cfg.dbPath.empty() || cfg.mediaDir.empty())
+            return usage("--seed-only needs --db and --media");
+        try {
+            std::filesystem::create_directories(cfg.mediaDir);
+            App app(cfg);
+            app.migrate();
+            app.seed(cfg.seed);
+            return 0;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "lumbrel-server: %s\n", e.what());
+            return 1;
+        }
+    }
     if (cfg.dbPath.empty() || cfg.mediaDir.empty() || cfg.port < 0)
         return usage("--db, --media and --port are required");
     if (const char *env = std::getenv("LUMBREL_PUBLIC_ORIGIN"); cfg.publicOrigin.empty() && env && *env) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -68,17 +69,34 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs, fs::path reuseD
     }
     close(out[0]);
     const std::string prefix = "listening on http://127.0.0.1:";
-    if (line.rfind(prefix, 0) != 0)
+    if (line.rfind(prefix, 0) != 0) {
+        // No destructor runs after a throw: a server left running would hold
+        // the test's output open, and the test runner would wait for it.
+        crash();
         throw std::runtime_error("server did not start, first line: " + line);
+    }
     port_ = std::stoi(line.substr(prefix.size()));
+}
+
+static bool exitsWithin(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        usleep(20'000);
+    }
+    return true;
 }
 
 ServerProcess::~ServerProcess()
 {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        if (!exitsWithin(pid_, std::chrono::seconds(30))) {
+            std::fprintf(stderr, "server %d did not stop within 30 s of SIGTERM; killed\n", int(pid_));
+            crash();
+        }
     }
     if (ownDir_) {
         std::error_code ec;
