@@ -372,6 +372,26 @@ struct HttpServer::Gate {
         }
     }
 
+    // Closing with unread bytes would reset the connection and could throw
+    // away the reply on its way; say we are done, then drain what comes.
+    void linger(int fd) const
+    {
+        ::shutdown(fd, SHUT_WR);
+        const auto until = Clock::now() + limits.linger;
+        size_t drained = 0;
+        char sink[16384];
+        while (drained < limits.lingerBytes) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
+                return;
+            const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+            if (n <= 0)
+                return;
+            drained += size_t(n);
+        }
+    }
+
     void work()
     {
         for (;;) {
@@ -387,6 +407,8 @@ struct HttpServer::Gate {
             ConnStream stream(*c, limits);
             bool closed = false;
             const bool ok = server.process_request(stream, stopping, closed, nullptr);
+            if (closed && c->streamed && !stopping)
+                linger(c->fd);
             if (c->streamed)
                 --streaming;
             if (!ok || closed || stream.cutOff() || stopping)

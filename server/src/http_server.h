@@ -32,6 +32,11 @@ struct ConnectionLimits {
     // Bodies up to this size are read before a worker gets the request.
     size_t smallBody = 64 * 1024;
     size_t maxHead = 32 * 1024;
+    // A reply sent before its request's body was read: the rest of the body
+    // is read and dropped, up to this much for this long, so the client gets
+    // to read the reply instead of a reset connection.
+    size_t lingerBytes = 4 * 1024 * 1024;
+    std::chrono::milliseconds linger{2000};
     size_t workers = 32;
     // Workers that large bodies (uploads) can never take, so short requests
     // always find one.

@@ -277,3 +277,14 @@ TEST(UploadQuota, OneMembersDailyUploadsAreCapped)
     EXPECT_EQ(upload(demo, 100 * 1024).status, 200) << "what is left of the day's volume can still be used";
     EXPECT_EQ(upload(ravi, 600 * 1024).status, 200) << "each member has a quota of their own";
 }
+
+// A client still sending a refused upload reads the refusal, not a reset.
+TEST(UploadQuota, ARefusalReachesAClientStillSendingItsBody)
+{
+    ServerProcess server({"--seed", "demo", "--max-upload-mb", "1"});
+    const std::string demo = server.signIn("demo");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto reply = server.upload(kApi + "/new", {{"media_files", fakeJpeg(3 * 1024 * 1024), "big.jpg", ""}}, demo);
+        EXPECT_EQ(reply.status, 413) << reply.body;
+    }
+}
