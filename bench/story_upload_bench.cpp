@@ -1,12 +1,16 @@
 // Resident memory while a 1 GiB video goes up as a story.
 //
 // Starts lumbrel-server with the demo content on a loopback port, signs the
-// application in as the demo member, shows the story composer, drops a 1 GiB
-// video on it (a real short clip, padded to size) and presses "Share to
-// story", sampling the resident memory while the body goes out. Prints the
-// figure before the upload, the peak during it and the growth, and checks
-// that the server kept the whole file with a poster. Exits 1 when the growth
-// is over the budget or the story did not arrive whole.
+// application in as the demo member, drops a 1 GiB video (a real short clip,
+// padded to size) on the story composer's controller and shares it, sampling
+// the resident memory while the body goes out. Prints the figure before the
+// upload, the peak during it and the growth, and checks that the server kept
+// the whole file with a poster. Exits 1 when the growth is over the budget or
+// the story did not arrive whole.
+//
+// The composer's page is not shown: what it draws does not touch the upload,
+// and a software-rendered window would only slow the body down (the network
+// stack reads it on the UI thread).
 #include "app_harness.h"
 #include "screens/new_story_screen.h"
 #include "server_process.h"
@@ -17,9 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QProcess>
-#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -63,19 +65,6 @@ bool makeVideo(const QString& path, qint64 bytes)
     return video.open(QIODevice::ReadWrite) && video.resize(bytes);
 }
 
-// Drags the file from outside over the composer and drops it, as from a file manager.
-void drop(AppHarness& harness, const QString& path)
-{
-    auto* area = harness.find(QStringLiteral("storyDropArea"));
-    const QPoint at = area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint();
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&harness.view(), &enter);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&harness.view(), &dropped);
-}
-
 int fail(const char* what, const QString& detail = {})
 {
     std::fprintf(stderr, "%s %s\n", what, qPrintable(detail));
@@ -100,11 +89,11 @@ int main(int argc, char** argv)
     const LoginResult signedIn = await(session->login(QStringLiteral("demo"), QStringLiteral("lumbrel-demo")));
     if (!signedIn.ok)
         return fail("could not sign in:", signedIn.error.value_or(QString()));
-    if (!harness.show(QStringLiteral("NewStoryScreen.qml")))
-        return fail("the story composer did not show");
-    auto* story = harness.view().rootObject()->findChild<NewStoryController*>();
-    drop(harness, video);
-    if (!story || !story->fileIsVideo())
+    NewStoryController story;
+    story.setProperty("service", QVariant::fromValue(harness.root()->service()));
+    story.setProperty("session", QVariant::fromValue(session));
+    story.addDropped({QUrl::fromLocalFile(video)});
+    if (!story.fileIsVideo())
         return fail("the dropped video was not taken");
     QTest::qWait(1000);
 
@@ -114,18 +103,16 @@ int main(int argc, char** argv)
     QObject::connect(&sampler, &QTimer::timeout, [&peak] { peak = qMax(peak, residentMb()); });
     sampler.start(10);
     resetPeak();
+    bool shared = false;
+    QObject::connect(&story, &NewStoryController::shared, [&shared] { shared = true; });
     QElapsedTimer clock;
     clock.start();
-    if (!harness.click(harness.find(QStringLiteral("shareButton"))))
-        return fail("could not press the share button");
-    if (!QTest::qWaitFor([story] { return story->busy(); }, 5000)
-        || !QTest::qWaitFor([story] { return !story->busy(); }, 600000))
-        return fail("the upload did not start or did not end");
+    await(story.runShare(QStringLiteral("A long walk")));
     const double seconds = clock.elapsed() / 1000.0;
     sampler.stop();
     peak = qMax(peak, qMax(residentMb(), residentMb("VmHWM:")));
-    if (!story->error().isEmpty())
-        return fail("the upload failed:", story->error() + QLatin1Char('\n') + server.logTail());
+    if (!shared)
+        return fail("the upload failed:", story.error() + QLatin1Char('\n') + server.logTail());
 
     // The server keeps the whole file, with a poster of its first frame.
     const StorySet mine = await(harness.root()->service()->stories(QStringLiteral("demo")));

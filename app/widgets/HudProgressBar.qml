@@ -19,7 +19,6 @@ ProgressBar {
             height: parent.height
             radius: 3
             color: Hud.accent
-            Behavior on width { NumberAnimation { duration: 120 } }
         }
     }
 }
