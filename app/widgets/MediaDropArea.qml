@@ -23,7 +23,8 @@ DropArea {
         anchors.margins: 8
         visible: area.containsDrag
         radius: 14
-        color: Hud.alpha(Hud.accent, 0.14)
+        // Nearly opaque, so the hint reads over whatever lies below.
+        color: Hud.alpha(Hud.background, 0.9)
         border.width: 2
         border.color: Hud.accent
 
