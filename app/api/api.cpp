@@ -170,7 +170,7 @@ QCoro::Task<QCborMap> Api::postForm(QString path, Query query)
     return finish(m_network->post(req, QByteArray()));
 }
 
-QCoro::Task<QCborMap> Api::upload(QString path, Query fields, UploadFiles files)
+QCoro::Task<QCborMap> Api::upload(QString path, Query fields, UploadFiles files, UploadProgress progress)
 {
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     auto quoted = [](QString s) {
@@ -205,5 +205,12 @@ QCoro::Task<QCborMap> Api::upload(QString path, Query fields, UploadFiles files)
     }
     auto* reply = m_network->post(request(uri(path)), multipart);
     multipart->setParent(reply);
+    if (progress) {
+        // Qt ends a reply with (0, 0) when it never counted the body: not progress.
+        connect(reply, &QNetworkReply::uploadProgress, reply, [progress](qint64 sent, qint64 total) {
+            if (total > 0)
+                progress(sent, total);
+        });
+    }
     co_return co_await finish(reply);
 }

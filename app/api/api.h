@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -46,6 +47,9 @@ struct UploadFile {
 
 using Query = QList<QPair<QString, QString>>;
 using UploadFiles = QList<QPair<QString, UploadFile>>;
+// Told while an upload goes out: bytes of the request body sent so far, of
+// its total.
+using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 
 // The one gateway to the server: addresses, common headers, the four kinds
 // of request, and the decoding of every reply.
@@ -75,7 +79,9 @@ public:
     QCoro::Task<QCborMap> get(QString path, Query query = {});
     QCoro::Task<QCborMap> postJson(QString path, QJsonObject body, Query query = {});
     QCoro::Task<QCborMap> postForm(QString path, Query query = {});
-    QCoro::Task<QCborMap> upload(QString path, Query fields, UploadFiles files);
+    // Files held as paths are streamed from disk as the body goes out, never
+    // read whole; `progress` hears how far the body has gone.
+    QCoro::Task<QCborMap> upload(QString path, Query fields, UploadFiles files, UploadProgress progress = {});
 
     // The payload of a reply body: the JSON object with its numbers as written
     // (7.0 stays a Double), or an empty map for anything else. Throws

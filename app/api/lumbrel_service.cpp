@@ -102,12 +102,13 @@ QCoro::Task<QCborMap> LumbrelService::storySeen(qint64 storyId, QString srcTag)
         asIs);
 }
 
-QCoro::Task<QCborMap> LumbrelService::newStory(bool aiMade, QString caption, UploadFile file)
+QCoro::Task<QCborMap> LumbrelService::newStory(bool aiMade, QString caption, UploadFile file, UploadProgress progress)
 {
     Query fields{{"caption", caption}};
     if (aiMade)
         fields.append(qMakePair(QStringLiteral("ai_made"), QStringLiteral("1")));
-    return readReply(m_api->upload(social + QLatin1String("/story/new"), fields, {{"media_file", file}}), asIs);
+    return readReply(m_api->upload(social + QLatin1String("/story/new"), fields, {{"media_file", file}}, std::move(progress)),
+                     asIs);
 }
 
 QCoro::Task<ProfileResult> LumbrelService::profile(QString username, int page)

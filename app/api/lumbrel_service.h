@@ -56,7 +56,7 @@ public:
     QCoro::Task<FeedPage> feed(int page = 0);
     QCoro::Task<StorySet> stories(QString username);
     QCoro::Task<QCborMap> storySeen(qint64 storyId, QString src);
-    QCoro::Task<QCborMap> newStory(bool aiMade, QString caption, UploadFile file);
+    QCoro::Task<QCborMap> newStory(bool aiMade, QString caption, UploadFile file, UploadProgress progress = {});
 
     QCoro::Task<ProfileResult> profile(QString username, int page = 0);
     QCoro::Task<FollowResult> follow(QString username);

@@ -27,6 +27,11 @@ Page {
         onShared: Root.navigator.pop(true)
     }
 
+    Shortcut {
+        sequences: [StandardKey.Paste]
+        onActivated: controller.paste()
+    }
+
     Flickable {
         anchors.fill: parent
         contentHeight: Math.max(height, panel.implicitHeight + 32)
@@ -78,6 +83,11 @@ Page {
                     Layout.topMargin: 12
                     label: qsTr("Caption (optional)")
                     maximumLength: controller.captionLimit
+                    // A picture in the clipboard is the story's; text is the caption's.
+                    Keys.onPressed: event => {
+                        if (event.matches(StandardKey.Paste))
+                            event.accepted = controller.paste(true)
+                    }
                 }
                 Label {
                     Layout.alignment: Qt.AlignRight
@@ -104,6 +114,34 @@ Page {
                     color: Hud.danger
                     font.weight: Font.DemiBold
                 }
+                ColumnLayout {
+                    objectName: "uploadProgress"
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 10
+                    visible: controller.busy
+                    spacing: 6
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Text {
+                            Layout.fillWidth: true
+                            text: qsTr("Uploading… keep the app open")
+                            elide: Text.ElideRight
+                            color: Hud.muted
+                            font.pixelSize: Hud.bodySmallSize
+                        }
+                        Text {
+                            text: Math.floor(controller.progress * 100) + " %"
+                            color: Hud.text
+                            font.pixelSize: Hud.bodySmallSize
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                    HudProgressBar {
+                        objectName: "uploadBar"
+                        Layout.fillWidth: true
+                        value: controller.progress
+                    }
+                }
                 HudButton {
                     objectName: "shareButton"
                     Layout.fillWidth: true
@@ -114,5 +152,11 @@ Page {
                 }
             }
         }
+    }
+
+    MediaDropArea {
+        objectName: "storyDropArea"
+        anchors.fill: parent
+        onFilesDropped: urls => controller.addDropped(urls)
     }
 }

@@ -6,6 +6,8 @@
 #include "store/session.h"
 #include "widgets/pickers.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <lumbrel_plugins/file_selector.h>
 #include <lumbrel_plugins/plugin_lookup.h>
@@ -37,6 +39,14 @@ void NewStoryController::setBusy(bool busy)
     Q_EMIT busyChanged();
 }
 
+void NewStoryController::setProgress(qreal progress)
+{
+    if (qFuzzyCompare(m_progress, progress))
+        return;
+    m_progress = progress;
+    Q_EMIT progressChanged();
+}
+
 void NewStoryController::setError(const QString& error)
 {
     if (m_error == error)
@@ -54,8 +64,28 @@ QCoro::Task<> NewStoryController::runChoose()
 {
     QPointer<NewStoryController> self(this);
     const QList<UploadFile> picked = co_await pickMedia(selector(), this, m_navigator, false);
-    if (self && !picked.isEmpty())
-        setFile(picked.first());
+    if (self)
+        take(picked);
+}
+
+void NewStoryController::take(const QList<UploadFile>& files)
+{
+    if (!files.isEmpty())
+        setFile(files.first());
+}
+
+void NewStoryController::addDropped(const QList<QUrl>& urls)
+{
+    take(droppedMedia(urls, m_navigator, false));
+}
+
+bool NewStoryController::paste(bool intoText)
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!offersMedia(data, intoText))
+        return false;
+    take(pastedMedia(data, m_navigator, false));
+    return true;
 }
 
 void NewStoryController::removeFile()
@@ -76,12 +106,18 @@ QCoro::Task<> NewStoryController::runShare(QString caption)
         setError(QStringLiteral("Choose a photo or video."));
         co_return;
     }
+    setProgress(0);
     setBusy(true);
     setError({});
     QPointer<NewStoryController> self(this);
+    const UploadProgress progress = [self](qint64 sent, qint64 total) {
+        // Never backwards, whatever order the transport reports in.
+        if (self && sent <= total && qreal(sent) / total > self->m_progress)
+            self->setProgress(qreal(sent) / total);
+    };
     std::exception_ptr failure;
     try {
-        co_await m_service->newStory(m_aiMade, caption.trimmed().left(captionLimit), *m_file);
+        co_await m_service->newStory(m_aiMade, caption.trimmed().left(captionLimit), *m_file, progress);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -101,7 +137,7 @@ QCoro::Task<> NewStoryController::runShare(QString caption)
             if (m_session && m_navigator)
                 Nav(m_session, m_navigator).showApiError(this, failure);
         } else {
-            setError(e.message);
+            setError(uploadRefusal(e));
         }
     } catch (...) {
         setError(QStringLiteral("Upload failed — check your connection and try again."));

@@ -2,16 +2,24 @@
 #include "i18n/i18n.h"
 #include "navigator.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
 #include <QMimeDatabase>
+#include <QUrl>
+#include <algorithm>
 #include <lumbrel_plugins/file_selector.h>
 
 namespace {
 
 const QStringList pictureExtensions{"jpg", "jpeg", "png", "webp", "gif"};
 const QStringList videoExtensions{"mp4", "webm", "mov", "m4v"};
+// Picture data a paste keeps as it comes, with the extension of its kind.
+const QList<QPair<QString, QString>> pictureTypes{
+    {"image/png", "png"}, {"image/jpeg", "jpg"}, {"image/gif", "gif"}, {"image/webp", "webp"}};
 
 // The selector answers through a callback; this makes it awaitable.
 class SelectorAnswer : public QObject {
@@ -41,6 +49,19 @@ UploadFile read(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(file.errorString().toStdString());
     return UploadFile{name, std::nullopt, file.readAll()};
+}
+
+bool isMediaName(const QString& name, bool videos)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot >= 0 ? name.mid(dot + 1).toLower() : QString();
+    return pictureExtensions.contains(extension) || (videos && videoExtensions.contains(extension));
+}
+
+void tell(const QPointer<Navigator>& navigator, const QString& english, const QString& detail)
+{
+    if (navigator)
+        navigator->showMessage(t(english) + QStringLiteral(": ") + detail);
 }
 
 } // namespace
@@ -82,9 +103,75 @@ QCoro::Task<QList<UploadFile>> pickMedia(FileSelectorInterface* selector, QPoint
     }
     if (failure.isEmpty())
         co_return files;
-    if (place && navigator)
-        navigator->showMessage(t(QStringLiteral("Could not open the file")) + QStringLiteral(": ") + failure);
+    if (place)
+        tell(navigator, QStringLiteral("Could not open the file"), failure);
     co_return {};
+}
+
+QList<UploadFile> droppedMedia(const QList<QUrl>& urls, QPointer<Navigator> navigator, bool multiple, bool videos)
+{
+    const QList<QUrl> taken = multiple ? urls : urls.mid(0, 1);
+    for (const auto& url : taken) {
+        const QString name = QFileInfo(url.path()).fileName();
+        if (!url.isLocalFile() || !isMediaName(name, videos)) {
+            tell(navigator,
+                 videos ? QStringLiteral("Only photos and videos can be added")
+                        : QStringLiteral("Only photos can be added"),
+                 name.isEmpty() ? url.toDisplayString() : name);
+            return {};
+        }
+    }
+    QList<UploadFile> files;
+    try {
+        for (const auto& url : taken)
+            files.append(read(url.toLocalFile()));
+    } catch (const std::exception& e) {
+        tell(navigator, QStringLiteral("Could not open the file"), QString::fromStdString(e.what()));
+        return {};
+    }
+    return files;
+}
+
+bool offersMedia(const QMimeData* data, bool intoText)
+{
+    if (!data || (intoText && data->hasText()))
+        return false;
+    return data->hasUrls() || data->hasImage()
+        || std::any_of(pictureTypes.begin(), pictureTypes.end(),
+                       [data](const auto& type) { return data->hasFormat(type.first); });
+}
+
+QList<UploadFile> pastedMedia(const QMimeData* data, QPointer<Navigator> navigator, bool multiple, bool videos)
+{
+    if (!data)
+        return {};
+    if (data->hasUrls())
+        return droppedMedia(data->urls(), navigator, multiple, videos);
+    for (const auto& [type, extension] : pictureTypes) {
+        if (data->hasFormat(type))
+            return {UploadFile{QStringLiteral("pasted.") + extension, std::nullopt, data->data(type)}};
+    }
+    const auto image = qvariant_cast<QImage>(data->imageData());
+    if (image.isNull())
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {UploadFile{QStringLiteral("pasted.png"), std::nullopt, png}};
+}
+
+QString uploadRefusal(const ApiException& refusal)
+{
+    switch (refusal.status) {
+    case 413:
+        return QStringLiteral("This file is too large to upload. Choose a smaller photo or a shorter video.");
+    case 415:
+        return QStringLiteral("This kind of file cannot be shared. "
+                              "Choose a photo (JPG, PNG, WebP, GIF) or a video (MP4, WebM, MOV, M4V).");
+    default:
+        return refusal.message;
+    }
 }
 
 QString previewAddress(const UploadFile& file)

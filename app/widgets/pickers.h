@@ -8,8 +8,11 @@
 #include <QPointer>
 #include <QString>
 
+class ApiException;
 class FileSelectorInterface;
 class Navigator;
+class QMimeData;
+class QUrl;
 
 // Whether a picked file's name is a video's (by its extension).
 bool isVideoName(const QString& name);
@@ -25,3 +28,24 @@ QCoro::Task<QList<UploadFile>> pickMedia(FileSelectorInterface* selector, QPoint
 // What a thumbnail draws for a picked file: the picture's bytes as a data
 // address, or empty for a video or a file held only as a path.
 QString previewAddress(const UploadFile& file);
+
+// Files dropped from the file manager, taken as pickMedia takes chosen ones
+// (only the first unless `multiple`). A file that is neither a photo nor a
+// video (a photo, without `videos`) refuses the whole drop: nothing is given
+// back and the member is told why at the bottom of the window.
+QList<UploadFile> droppedMedia(const QList<QUrl>& urls, QPointer<Navigator> navigator, bool multiple = true,
+                               bool videos = true);
+
+// Whether a paste of `data` is for a composer: file addresses or picture
+// data. Into a text field, text in the clipboard is that field's to paste.
+bool offersMedia(const QMimeData* data, bool intoText = false);
+
+// What a paste of `data` adds: file addresses as a drop of them, picture data
+// as a picture file held in memory.
+QList<UploadFile> pastedMedia(const QMimeData* data, QPointer<Navigator> navigator, bool multiple = true,
+                              bool videos = true);
+
+// Why the server refused an upload, in English for t(): its own message,
+// except for refusals its words may not explain (too large, a kind of file
+// it does not take).
+QString uploadRefusal(const ApiException& refusal);

@@ -9,13 +9,14 @@ namespace {
 
 Json storyItem(Stmt &st, bool isMe, Db &db)
 {
-    // columns: id, url, kind, caption, created_at, seen
+    // columns: id, url, kind, caption, created_at, seen, thumb
     Json item = {{"id", st.i64(0)},
                  {"media", st.text(1)},
                  {"kind", st.text(2)},
                  {"caption", st.text(3)},
                  {"created_at", isoTime(st.i64(4))},
-                 {"seen", isMe || st.i64(5) != 0}};
+                 {"seen", isMe || st.i64(5) != 0},
+                 {"thumb", st.text(6)}};
     if (isMe) {
         auto v = db.prep("SELECT COUNT(*) FROM story_views WHERE story_id = ?");
         v.bind(st.i64(0));
@@ -121,7 +122,7 @@ void App::installMessages(httplib::Server &s)
             fail(404, "These stories are not available.", "not_found");
         const bool isMe = u.id == me.id;
         auto st = c.db->prep("SELECT s.id, s.url, s.kind, s.caption, s.created_at, "
-                             "EXISTS (SELECT 1 FROM story_views v WHERE v.story_id = s.id AND v.user_id = ?2) "
+                             "EXISTS (SELECT 1 FROM story_views v WHERE v.story_id = s.id AND v.user_id = ?2), s.thumb "
                              "FROM stories s WHERE s.user_id = ?1 AND s.created_at > ?3 ORDER BY s.created_at, s.id");
         st.bind(u.id, me.id, nowUnix() - kStorySeconds);
         Json items = Json::array();
@@ -167,14 +168,26 @@ void App::installMessages(httplib::Server &s)
                 fail(400, "A story caption can be at most 200 characters.", "bad_request");
             const int64_t now = nowUnix();
             // Stories past their 24 hours go for good, files too.
-            auto old = c.db->prep("SELECT url FROM stories WHERE user_id = ? AND created_at <= ?");
+            auto old = c.db->prep("SELECT url, thumb FROM stories WHERE user_id = ? AND created_at <= ?");
             old.bind(me.id, now - kStorySeconds);
-            while (old.step())
+            while (old.step()) {
                 removeMediaFile(cfg_, old.text(0));
+                if (!old.text(1).empty())
+                    removeMediaFile(cfg_, old.text(1));
+            }
             c.db->prep("DELETE FROM stories WHERE user_id = ? AND created_at <= ?").bind(me.id, now - kStorySeconds).run();
             const auto &f = form.files.front();
-            c.db->prep("INSERT INTO stories (user_id, url, disk, kind, caption, ai_made, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                .bind(me.id, f.url, f.disk, f.video ? "video" : "image", caption, form.fields["ai_made"] == "1", now)
+            // A video story gets a poster of its first frame, as a video post does.
+            std::string thumb;
+            if (f.video) {
+                form.expect(f.url + ".jpg");
+                if (makeVideoThumb(f.disk, f.disk + ".jpg"))
+                    thumb = f.url + ".jpg";
+            }
+            c.db->prep("INSERT INTO stories (user_id, url, disk, kind, caption, ai_made, created_at, thumb) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                .bind(me.id, f.url, f.disk, f.video ? "video" : "image", caption, form.fields["ai_made"] == "1", now,
+                      thumb)
                 .run();
             const int64_t id = c.db->lastId();
             c.reply({{"story",
@@ -184,7 +197,8 @@ void App::installMessages(httplib::Server &s)
                        {"caption", caption},
                        {"created_at", isoTime(now)},
                        {"seen", true},
-                       {"views", 0}}}});
+                       {"views", 0},
+                       {"thumb", thumb}}}});
         } catch (...) {
             form.discard();
             throw;

@@ -248,6 +248,10 @@ CREATE TABLE media_pending (
   url TEXT PRIMARY KEY
 );
 )SQL",
+    // 6: posters of video stories
+    R"SQL(
+ALTER TABLE stories ADD COLUMN thumb TEXT NOT NULL DEFAULT '';
+)SQL",
 };
 
 constexpr int kVersion = int(sizeof kMigrations / sizeof kMigrations[0]);

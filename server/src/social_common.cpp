@@ -324,7 +324,7 @@ void App::sweepMedia()
     for (const auto &url : urls) {
         auto named = db.prep("SELECT EXISTS (SELECT 1 FROM post_media WHERE url = ?1) "
                              "OR EXISTS (SELECT 1 FROM posts WHERE thumb = ?1) "
-                             "OR EXISTS (SELECT 1 FROM stories WHERE url = ?1) "
+                             "OR EXISTS (SELECT 1 FROM stories WHERE url = ?1 OR thumb = ?1) "
                              "OR EXISTS (SELECT 1 FROM users WHERE avatar = ?1) "
                              "OR EXISTS (SELECT 1 FROM videos WHERE url = ?1 OR thumb = ?1)");
         named.bind(url);

@@ -196,7 +196,7 @@ TEST(Faults, AKilledServerKeepsEveryAnsweredWriteAndLeavesNoFileBehind)
     // Every file in the upload folders is named by a row; nothing half-written stays.
     std::set<std::string> named;
     for (const auto &row : sqlRows(db, "SELECT url FROM post_media UNION SELECT thumb FROM posts "
-                                       "UNION SELECT url FROM stories UNION SELECT avatar FROM users"))
+                                       "UNION SELECT url FROM stories UNION SELECT thumb FROM stories UNION SELECT avatar FROM users"))
         named.insert(row[0]);
     int files = 0;
     for (const auto &folder : kUploadFolders) {

@@ -433,6 +433,25 @@ TEST_F(Social, StoriesAreSeenOnceAndExpireAfterADay)
             "accept_rules");
 }
 
+TEST_F(Social, AVideoStoryIsKeptOnDiskWithAPoster)
+{
+    std::ifstream in(ServerProcess::mediaDir() / "seed/reels/storm.mp4", std::ios::binary);
+    const std::string clip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(clip.size(), 1000u);
+    const Json story = ok(server->upload(kApi + "/story/new", {{"media_file", clip, "clip.mp4", ""}}, tokens["zoya"]))["story"];
+    EXPECT_EQ(story["kind"], "video");
+    const std::string media = story["media"], poster = story["thumb"];
+    EXPECT_EQ(poster, media + ".jpg");
+
+    std::ifstream stored(ServerProcess::mediaDir() / media.substr(std::string("/media/").size()), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>()), clip);
+    const Reply picture = server->get(poster, tokens["zoya"]);
+    ASSERT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.body.substr(0, 3), std::string("\xFF\xD8\xFF")) << "a JPEG";
+    const Json listed = ok(get("zoya", kApi + "/stories/zoya"));
+    EXPECT_EQ(listed["items"].back()["thumb"], poster);
+}
+
 TEST_F(Social, MessagesFlowWithAfterAndBadges)
 {
     const int64_t thread = ok(json("diya", kApi + "/dm/open", Json{{"user", "  neel "}}))["thread_id"];

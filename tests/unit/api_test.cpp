@@ -3,6 +3,7 @@
 #include "test_helpers.h"
 
 #include <QCborArray>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -139,6 +140,37 @@ private Q_SLOTS:
         QCOMPARE(request.parts[2].content, QByteArray("jpeg"));
         QCOMPARE(request.parts[3].filename, QString("b.mp4"));
         QCOMPARE(request.parts[3].content, QByteArray("video bytes"));
+    }
+
+    void aBigFileArrivesWholeWithItsProgress()
+    {
+        FakeServer server;
+        server.onJson("POST", "/upload", 200, {});
+        QByteArray content(24 << 20, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+        QTemporaryFile onDisk;
+        QVERIFY(onDisk.open());
+        QCOMPARE(onDisk.write(content), content.size());
+        onDisk.flush();
+        Api api(server.origin());
+
+        QList<QPair<qint64, qint64>> steps;
+        await(api.upload(QStringLiteral("/upload"), {{"caption", "big"}},
+                         {{"media_file", UploadFile{"big.mp4", onDisk.fileName(), std::nullopt}}},
+                         [&steps](qint64 sent, qint64 total) { steps.append({sent, total}); }));
+        const auto request = server.last();
+        QCOMPARE(request.parts.size(), 2);
+        QVERIFY2(request.parts[1].content == content, "the file must arrive byte for byte");
+        const qint64 total = request.header("content-length").toLongLong();
+        QVERIFY(total > content.size());
+        QVERIFY(steps.size() >= 2);
+        QVERIFY(steps.first().first < total);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            QCOMPARE(steps[i].second, total);
+            if (i > 0)
+                QVERIFY2(steps[i].first >= steps[i - 1].first, "progress never goes back");
+        }
+        QCOMPARE(steps.last().first, total);
     }
 
     void uploadOfUnreadableFileIsATransportFailure()

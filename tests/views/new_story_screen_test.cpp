@@ -3,7 +3,10 @@
 #include "screens/new_story_screen.h"
 #include "widgets/pickers.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +41,32 @@ class NewStoryScreenTest : public QObject {
         return made;
     }
     QString snackbar() const { return m_app->root()->navigator()->message(); }
+    // Opens the composer from the home, as the member does, and gives its controller.
+    NewStoryController* openComposer()
+    {
+        if (!m_app->click(m_app->find("newStoryButton")))
+            return nullptr;
+        const bool shown = QTest::qWaitFor([this] {
+            return m_app->find("chooseButton") && !m_app->find("navigator")->property("busy").toBool();
+        });
+        auto* page = m_app->find("newStoryScreen");
+        return shown && page ? page->findChild<NewStoryController*>() : nullptr;
+    }
+    // Drags files from outside over the composer and drops them there; true
+    // when the composer lit up while they hovered.
+    bool drop(const QList<QUrl>& urls)
+    {
+        auto* area = m_app->find("storyDropArea");
+        const QPoint at = area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint();
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&m_app->view(), &enter);
+        const bool lit = m_app->find("dropFrame")->isVisible();
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&m_app->view(), &dropped);
+        return lit && !m_app->find("dropFrame")->isVisible();
+    }
 
 private Q_SLOTS:
     void init()
@@ -118,8 +147,13 @@ private Q_SLOTS:
         QCOMPARE(story->fileName(), QString("second.png"));
         QVERIFY(story->preview().startsWith("data:image/png;base64,"));
         story->setProperty("aiMade", aiMade);
+        QList<qreal> progress;
+        connect(story.get(), &NewStoryController::progressChanged, this, [&] { progress << story->progress(); });
         await(story->runShare("   "));
         QCOMPARE(shared.size(), 1);
+        QVERIFY(!progress.isEmpty());
+        QVERIFY2(std::is_sorted(progress.begin(), progress.end()), "the bar never goes back");
+        QCOMPARE(progress.last(), 1.0);
         QCOMPARE(story->error(), QString());
         QVERIFY(!story->busy());
         QCOMPARE(snackbar(), QString("Story shared — it disappears after 24 hours."));
@@ -144,9 +178,19 @@ private Q_SLOTS:
         await(story->runChoose());
         QVERIFY(story->fileIsVideo() && story->preview().isEmpty());
 
-        m_server->onJson("POST", storyNew, 400, {{"error", "Stories must be short."}});
-        await(story->runShare("hi"));
-        QCOMPARE(story->error(), QString("Stories must be short."));
+        // A refusal says why: the server's words, or ours where its may not.
+        const QList<std::tuple<int, QJsonObject, QString>> refusals{
+            {400, {{"error", "Stories must be short."}}, "Stories must be short."},
+            {413, {{"error", "Request Entity Too Large"}},
+             "This file is too large to upload. Choose a smaller photo or a shorter video."},
+            {415, {},
+             "This kind of file cannot be shared. Choose a photo (JPG, PNG, WebP, GIF) or a video (MP4, WebM, MOV, M4V)."}};
+        for (const auto& [status, reply, told] : refusals) {
+            m_server->onJson("POST", storyNew, status, reply);
+            await(story->runShare("hi"));
+            QCOMPARE(story->error(), told);
+            QVERIFY(story->hasFile() && !story->busy());
+        }
 
         // A video that vanished before sending fails like a lost connection.
         QFile::remove(video);
@@ -158,6 +202,89 @@ private Q_SLOTS:
         await(story->runShare("hi"));
         QCOMPARE(story->error(), QString());
         QTRY_VERIFY(!m_app->root()->session()->signedIn());
+    }
+
+    void aFailedUploadKeepsWhatWasChosenAndTyped()
+    {
+        m_selector.answers = {{{file("keep.png", greenPng())}, {}}};
+        auto* story = openComposer();
+        QVERIFY(story);
+        QVERIFY(m_app->click(m_app->find("chooseButton")));
+        QTRY_COMPARE(story->fileName(), QString("keep.png"));
+        QVERIFY(m_app->click(m_app->find("captionField")));
+        for (const char letter : QByteArray("Sunset"))
+            QTest::keyClick(&m_app->view(), letter);
+        m_server->onJson("POST", storyNew, 500, {{"error", "The server could not store the file."}});
+
+        QVERIFY(m_app->click(m_app->find("shareButton")));
+        QTRY_COMPARE(m_app->find("storyError")->property("text").toString(),
+                     QString("The server could not store the file."));
+        QVERIFY(m_app->find("storyThumb")->isVisible());
+        QCOMPARE(m_app->find("captionField")->property("text").toString(), QString("Sunset"));
+        QVERIFY(!m_app->find("uploadProgress")->isVisible());
+
+        // Pressing again sends the same story.
+        m_server->onJson("POST", storyNew, 200, {{"ok", true}});
+        QVERIFY(m_app->click(m_app->find("shareButton")));
+        QTRY_VERIFY(!m_app->find("newStoryScreen"));
+        const auto sent = m_server->last("POST", storyNew);
+        QCOMPARE(sent.parts[0].content, QByteArray("Sunset"));
+        QCOMPARE(sent.parts.last().content, greenPng());
+    }
+
+    void droppedFilesAreTakenAsChosenOnes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("picture") << "dropped.png" << greenPng() << "dropped.png" << false << "";
+        QTest::newRow("video") << "dropped.webm" << QByteArray("not read") << "dropped.webm" << true << "";
+        QTest::newRow("text file") << "notes.txt" << QByteArray("hello") << "first.png" << false
+                                   << "Only photos and videos can be added: notes.txt";
+    }
+    void droppedFilesAreTakenAsChosenOnes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, kept);
+        QFETCH(bool, video);
+        QFETCH(QString, told);
+        m_selector.answers = {{{file("first.png", greenPng())}, {}}};
+        auto* story = openComposer();
+        QVERIFY(story);
+        QVERIFY(m_app->click(m_app->find("chooseButton")));
+        QTRY_COMPARE(story->fileName(), QString("first.png"));
+
+        QVERIFY(drop({QUrl::fromLocalFile(file(name, content))}));
+        QCOMPARE(story->fileName(), kept);
+        QCOMPARE(story->fileIsVideo(), video);
+        QCOMPARE(story->preview().isEmpty(), video);
+        QCOMPARE(snackbar(), told);
+        QCOMPARE(story->error(), QString());
+    }
+
+    void aPastedPictureIsTakenAsAChosenOne()
+    {
+        auto* story = openComposer();
+        QVERIFY(story);
+        QImage picture(12, 8, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QGuiApplication::clipboard()->setImage(picture);
+        QTest::keySequence(&m_app->view(), QKeySequence::Paste);
+        QTRY_COMPARE(story->fileName(), QString("pasted.png"));
+        const QString preview = story->preview();
+        QVERIFY(preview.startsWith("data:image/png;base64,"));
+        QCOMPARE(QImage::fromData(QByteArray::fromBase64(preview.mid(preview.indexOf(',') + 1).toLatin1())).size(),
+                 picture.size());
+
+        // In the caption, text in the clipboard is the caption's; the picture stays.
+        QGuiApplication::clipboard()->setText("golden hour");
+        QVERIFY(m_app->click(m_app->find("captionField")));
+        QTest::keySequence(&m_app->view(), QKeySequence::Paste);
+        QTRY_COMPARE(m_app->find("captionField")->property("text").toString(), QString("golden hour"));
+        QCOMPARE(story->fileName(), QString("pasted.png"));
     }
 
     void sharingFromTheHomeReloadsTheFeedWithTheOwnRing()
@@ -177,6 +304,9 @@ private Q_SLOTS:
         QTRY_COMPARE(m_server->count("POST", storyNew), 1);
         QVERIFY(m_app->find("shareButton")->property("busy").toBool());
         QVERIFY(!m_app->find("shareButton")->isEnabled());
+        // The whole body is out while the reply is held: the bar is full.
+        QVERIFY(m_app->find("uploadProgress")->isVisible());
+        QTRY_COMPARE(m_app->find("uploadBar")->property("value").toReal(), 1.0);
         m_server->release();
 
         QTRY_VERIFY(!m_app->find("newStoryScreen"));
