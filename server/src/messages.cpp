@@ -164,8 +164,8 @@ void App::installMessages(httplib::Server &s)
             if (form.files.empty())
                 fail(400, "Add a photo or video.", "bad_request");
             const std::string caption = trim(form.fields["caption"]);
-            if (textLength(caption) > 200)
-                fail(400, "A story caption can be at most 200 characters.", "bad_request");
+            if (textLength(caption) > 300)
+                fail(400, "A story caption can be at most 300 characters.", "bad_request");
             const int64_t now = nowUnix();
             // Stories past their 24 hours go for good, files too.
             auto old = c.db->prep("SELECT url, thumb FROM stories WHERE user_id = ? AND created_at <= ?");

@@ -429,6 +429,14 @@ TEST_F(Social, StoriesAreSeenOnceAndExpireAfterADay)
     EXPECT_EQ(story["caption"], "Fresh");
     EXPECT_EQ(ok(get("zoya", kApi + "/stories/zoya"))["items"].size(), 2u);
     refused(server->upload(kApi + "/story/new", {{"caption", "x", "", ""}}, tokens["zoya"]), 400);
+    // As long as the composer lets a caption be, and no longer.
+    const std::string longest(300, 'a');
+    EXPECT_EQ(ok(server->upload(kApi + "/story/new", {{"caption", longest, "", ""}, {"media_file", fakeJpeg(), "s.jpg", ""}},
+                                tokens["zoya"]))["story"]["caption"],
+              longest);
+    refused(server->upload(kApi + "/story/new",
+                           {{"caption", longest + "a", "", ""}, {"media_file", fakeJpeg(), "s.jpg", ""}}, tokens["zoya"]),
+            400);
     refused(server->upload(kApi + "/story/new", {{"media_file", fakeJpeg(), "s.jpg", ""}}, tokens["kiran"]), 403,
             "accept_rules");
 }
