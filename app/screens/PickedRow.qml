@@ -48,16 +48,22 @@ ListView {
             if (!(event.modifiers & Qt.ControlModifier))
                 return
             if (event.key === Qt.Key_Left)
-                row.controller.shift(index, -1)
+                row.controller.shift(slot.index, -1)
             else if (event.key === Qt.Key_Right)
-                row.controller.shift(index, 1)
+                row.controller.shift(slot.index, 1)
             else
                 return
             event.accepted = true
         }
-        // A thumbnail moved by keys stays in sight.
+        // The focused thumbnail is the view's current one, or a move would
+        // hand the focus to whichever is current; moved by keys, it stays in sight.
         onIndexChanged: if (activeFocus) row.positionViewAtIndex(index, ListView.Contain)
-        onActiveFocusChanged: if (activeFocus) row.positionViewAtIndex(index, ListView.Contain)
+        onActiveFocusChanged: {
+            if (!activeFocus)
+                return
+            row.currentIndex = index
+            row.positionViewAtIndex(index, ListView.Contain)
+        }
 
         MouseArea {
             id: grip
