@@ -19,6 +19,9 @@ Item {
         navigator.pushEnter = fade ? fadeIn : slideIn
         return navigator.push(url, properties)
     }
+    function replacePage(url, properties) {
+        navigator.replace(url, properties)
+    }
     function popPage() {
         navigator.pop()
     }

@@ -77,6 +77,12 @@ QCoro::Task<std::optional<PostCard>> Nav::openPost(QPointer<QObject>, PostCard p
     return postPage(m_navigator, std::move(post));
 }
 
+void Nav::replaceWithPost(PostCard post) const
+{
+    if (m_navigator)
+        m_navigator->replace(page("PostScreen.qml"), {{QStringLiteral("post"), QVariant::fromValue(post)}});
+}
+
 QCoro::Task<QSet<QString>> Nav::openStories(QPointer<QObject>, QList<StoryRing> rings, int start) const
 {
     return storyViewer(m_navigator, std::move(rings), start);

@@ -27,6 +27,8 @@ public:
     QCoro::Task<> openProfile(QPointer<QObject> place, QString username) const;
     // Opens a post; hands back the post as it now stands, or none once deleted.
     QCoro::Task<std::optional<PostCard>> openPost(QPointer<QObject> place, PostCard post) const;
+    // Shows a post in place of the page on top (a composer that made it).
+    void replaceWithPost(PostCard post) const;
     // Plays the stories from the ring at `start`; hands back whose were shown.
     QCoro::Task<QSet<QString>> openStories(QPointer<QObject> place, QList<StoryRing> rings, int start) const;
 

@@ -51,12 +51,20 @@ QCoro::Task<QVariant> Navigator::push(QUrl page, QVariantMap properties, Transit
     co_return m_results.take(key);
 }
 
+void Navigator::replace(QUrl page, QVariantMap properties)
+{
+    if (m_stack && m_host && canPop())
+        QMetaObject::invokeMethod(m_host, "replacePage", Q_ARG(QVariant, page), Q_ARG(QVariant, properties));
+}
+
 void Navigator::pop(const QVariant& result)
 {
     if (!canPop())
         return;
     auto* top = m_stack->property("currentItem").value<QObject*>();
-    if (top)
+    // Kept only for whoever waits: a page that took another's place has
+    // nobody, and its result would outlive it.
+    if (top && m_closing.contains(top))
         m_results.insert(top, result);
     QMetaObject::invokeMethod(m_host, "popPage");
     // Whoever pushed the page carries on from the event loop.

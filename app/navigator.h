@@ -42,6 +42,9 @@ public:
     // Opens a popup (a dialog or a bottom sheet) over the window.
     QCoro::Task<QVariant> openSheet(QUrl sheet, QVariantMap properties = {});
 
+    // Puts `page` in place of the top page, which ends as if closed with no
+    // result; the new page is nobody's to wait for.
+    void replace(QUrl page, QVariantMap properties = {});
     // Closes the top page, handing `result` to whoever pushed it.
     Q_INVOKABLE void pop(const QVariant& result = {});
     // Closes `sheet`, handing `result` to whoever opened it.

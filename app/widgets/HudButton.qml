@@ -1,15 +1,18 @@
 import QtQuick
 import Lumbrel
 import QtQuick.Controls
+import QtQuick.Controls.Material
 
 // A button in the HUD look. "filled": accent background (the default);
 // "danger": red background; "outlined": accent text and border; "text":
 // accent text alone. A filled button shows a small spinner instead of its
-// label while busy.
+// label while busy, or beside `busyText` when it has one.
 Button {
     id: button
 
     property bool busy: false
+    property string busyText
+    readonly property bool busyLabelled: busy && busyText.length > 0
     property string kind: "filled"
     readonly property bool solid: kind === "filled" || kind === "danger"
     readonly property color fill: kind === "danger" ? Hud.dangerFill : Hud.accent
@@ -43,24 +46,33 @@ Button {
 
         Row {
             anchors.centerIn: parent
-            visible: !button.busy
+            visible: !button.busy || button.busyLabelled
             spacing: 8
             opacity: button.solid || button.enabled ? 1 : 0.5
 
             Icon {
                 id: icon
                 anchors.verticalCenter: parent.verticalCenter
-                visible: button.glyph.length > 0
+                visible: button.glyph.length > 0 && !button.busy
                 name: button.glyph
                 size: 20
                 color: button.ink
+            }
+            BusyIndicator {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: button.busyLabelled
+                running: visible
+                width: 18
+                height: 18
+                padding: 0
+                Material.accent: button.ink
             }
             Text {
                 id: label
                 objectName: "buttonLabel"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, button.availableWidth - (icon.visible ? icon.width + 8 : 0))
-                text: button.text
+                width: Math.min(implicitWidth, button.availableWidth - (icon.visible || button.busyLabelled ? 28 : 0))
+                text: button.busyLabelled ? button.busyText : button.text
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: button.font
@@ -69,8 +81,8 @@ Button {
         }
         BusyIndicator {
             anchors.centerIn: parent
-            visible: button.busy
-            running: button.busy
+            visible: button.busy && !button.busyLabelled
+            running: visible
             width: 20
             height: 20
             padding: 0

@@ -3,19 +3,30 @@ import Lumbrel
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// A filled multi-line field (one to three lines) with a label and a character counter.
+// A filled multi-line field (one to three lines unless told otherwise) with
+// a label, an optional leading icon and a character counter.
 ColumnLayout {
     id: root
 
     property string label
+    property string icon
     property int maximumLength: 1000
+    property int minimumLines: 1
+    property int maximumLines: 3
     property alias text: area.text
 
     spacing: 2
 
+    FontMetrics {
+        id: metrics
+        font: area.font
+    }
+
     ScrollView {
+        readonly property real textPadding: area.topPadding + area.bottomPadding
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(Math.max(area.implicitHeight, 56), 96)
+        Layout.preferredHeight: Math.min(Math.max(area.implicitHeight, 56, root.minimumLines * metrics.height + textPadding),
+                                         Math.max(96, root.maximumLines * metrics.height + textPadding))
 
         TextArea {
             id: area
@@ -23,7 +34,7 @@ ColumnLayout {
             color: Hud.text
             placeholderText: root.label
             placeholderTextColor: Hud.muted
-            leftPadding: 12
+            leftPadding: root.icon.length > 0 ? 44 : 12
             rightPadding: 12
             topPadding: 12
             bottomPadding: 12
@@ -33,6 +44,15 @@ ColumnLayout {
                 color: Hud.fieldFill
                 border.width: area.activeFocus ? 1.6 : 1
                 border.color: area.activeFocus ? Hud.accent : Hud.outline
+
+                Icon {
+                    x: 12
+                    y: 14
+                    visible: root.icon.length > 0
+                    name: root.icon
+                    size: 22
+                    color: area.activeFocus ? Hud.accent : Hud.muted
+                }
             }
         }
     }

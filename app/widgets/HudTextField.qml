@@ -8,6 +8,8 @@ TextField {
 
     property string label
     property string icon
+    // An example shown in the empty field once its label has moved up.
+    property string hint
     property bool hasTrailing: false
     readonly property bool floated: activeFocus || text.length > 0
 
@@ -15,7 +17,8 @@ TextField {
     font.pixelSize: 15
     selectedTextColor: Hud.onAccent
     selectionColor: Hud.accent
-    placeholderText: ""
+    placeholderText: floated ? hint : ""
+    placeholderTextColor: Hud.alpha(Hud.muted, 0.7)
     leftPadding: icon.length > 0 ? 44 : 12
     rightPadding: hasTrailing ? 48 : 12
     topPadding: 24
