@@ -182,7 +182,7 @@ QCoro::Task<QCborMap> LumbrelService::deletePost(qint64 postId)
 }
 
 QCoro::Task<PostCard> LumbrelService::newPost(bool aiMade, QString caption, QList<UploadFile> files, QString link,
-                                              QString location, QString people, QString tags, QString visibility)
+                                              QString location, QString people, QString tags, QString visibility, UploadProgress progress)
 {
     Query fields{{"caption", caption}, {"location", location}, {"tags", tags},
                  {"visibility", visibility}, {"people", people}, {"link", link}};
@@ -191,7 +191,7 @@ QCoro::Task<PostCard> LumbrelService::newPost(bool aiMade, QString caption, QLis
     UploadFiles parts;
     for (const auto& file : files)
         parts.append({"media_files", file});
-    return readReply(m_api->upload(social + QLatin1String("/new"), fields, parts),
+    return readReply(m_api->upload(social + QLatin1String("/new"), fields, parts, std::move(progress)),
                      [](const QCborMap& reply) { return PostCard::fromJson(requiredObject(reply, "post")); });
 }
 

@@ -70,7 +70,8 @@ public:
     // "delete" in the member's words; the C++ keyword takes the name.
     QCoro::Task<QCborMap> deletePost(qint64 postId);
     QCoro::Task<PostCard> newPost(bool aiMade, QString caption, QList<UploadFile> files, QString link,
-                                  QString location, QString people, QString tags, QString visibility);
+                                  QString location, QString people, QString tags, QString visibility,
+                                  UploadProgress progress = {});
 
     QCoro::Task<SavedPage> saved(QString collectionFilter);
     QCoro::Task<QCborMap> setCollection(PostCard post, std::optional<qint64> collectionId);

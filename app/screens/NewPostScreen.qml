@@ -43,6 +43,11 @@ Page {
         Component.onCompleted: startWith(page.files)
     }
 
+    Shortcut {
+        sequences: [StandardKey.Paste]
+        onActivated: composer.paste()
+    }
+
     Flickable {
         id: scroller
         anchors.fill: parent
@@ -139,6 +144,8 @@ Page {
                         maximumLines: 6
                         maximumLength: composer.captionLimit
                         text: page.caption
+                        // A picture in the clipboard is the post's; text is the caption's.
+                        onPasting: event => event.accepted = composer.paste(true)
                     }
                     HudTextField {
                         id: tagsField
@@ -206,6 +213,13 @@ Page {
                 color: Hud.danger
                 font.weight: Font.DemiBold
             }
+            HudProgressBar {
+                objectName: "uploadBar"
+                Layout.fillWidth: true
+                Layout.topMargin: 14
+                visible: composer.busy
+                value: composer.progress
+            }
             HudButton {
                 objectName: "shareButton"
                 Layout.fillWidth: true
@@ -218,5 +232,11 @@ Page {
                 onClicked: page.publish()
             }
         }
+    }
+
+    MediaDropArea {
+        objectName: "postDropArea"
+        anchors.fill: parent
+        onFilesDropped: urls => composer.addDropped(urls)
     }
 }

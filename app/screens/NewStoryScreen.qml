@@ -36,7 +36,7 @@ Page {
         anchors.fill: parent
         contentHeight: Math.max(height, panel.implicitHeight + 32)
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: HudScrollBar {}
 
         HudPanel {
             id: panel

@@ -7,6 +7,9 @@
 #include "utils/guarded.h"
 #include "widgets/pickers.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QQmlEngine>
 #include <lumbrel_plugins/file_selector.h>
 #include <lumbrel_plugins/plugin_lookup.h>
@@ -45,6 +48,14 @@ void NewPostController::setBusy(bool busy)
         return;
     m_busy = busy;
     Q_EMIT busyChanged();
+}
+
+void NewPostController::setProgress(qreal progress)
+{
+    if (qFuzzyCompare(m_progress, progress))
+        return;
+    m_progress = progress;
+    Q_EMIT progressChanged();
 }
 
 void NewPostController::setError(const QString& error)
@@ -86,6 +97,20 @@ QCoro::Task<> NewPostController::runChoose()
         add(picked);
 }
 
+void NewPostController::addDropped(const QList<QUrl>& urls)
+{
+    add(droppedMedia(urls, m_navigator));
+}
+
+bool NewPostController::paste(bool intoText)
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!offersMedia(data, intoText))
+        return false;
+    add(pastedMedia(data, m_navigator));
+    return true;
+}
+
 void NewPostController::remove(int index)
 {
     m_files->remove(index);
@@ -122,9 +147,15 @@ QCoro::Task<> NewPostController::runPublish(QString caption, QString tags, QStri
         setError(QStringLiteral("Add at least one photo or video."));
         co_return;
     }
+    setProgress(0);
     setBusy(true);
     setError({});
     QPointer<NewPostController> self(this);
+    UploadProgress progress = [self](qint64 sent, qint64 total) {
+        // Never backwards, whatever order the transport reports in.
+        if (self && total > 0 && sent <= total && qreal(sent) / total > self->m_progress)
+            self->setProgress(qreal(sent) / total);
+    };
     // Everything the upload takes is made before the wait: g++ 12 destroys
     // some temporaries of an awaited expression twice.
     QList<UploadFile> files;
@@ -132,7 +163,7 @@ QCoro::Task<> NewPostController::runPublish(QString caption, QString tags, QStri
         files = m_files->files();
     auto upload = m_service->newPost(m_aiMade, caption.trimmed().left(captionLimit), files, sentLink,
                                      location.trimmed().left(locationLimit), people.trimmed(), tags.trimmed(),
-                                     m_visibility);
+                                     m_visibility, std::move(progress));
     auto onFailure = [this](std::exception_ptr failure) { failed(failure); };
     const auto post = co_await guarded(this, std::move(upload), onFailure);
     if (!self)
@@ -154,7 +185,7 @@ void NewPostController::failed(std::exception_ptr failure)
             if (m_session && m_navigator)
                 Nav(m_session, m_navigator).showApiError(this, failure);
         } else {
-            setError(e.message);
+            setError(uploadRefusal(e));
         }
     } catch (...) {
         setError(QStringLiteral("Upload failed — check your connection and try again."));

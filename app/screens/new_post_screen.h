@@ -30,6 +30,8 @@ class NewPostController : public QObject {
     Q_PROPERTY(QString visibility READ visibility WRITE setVisibility NOTIFY visibilityChanged)
     Q_PROPERTY(bool aiMade MEMBER m_aiMade NOTIFY aiMadeChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // Of the upload under way, from 0 to 1.
+    Q_PROPERTY(qreal progress READ progress NOTIFY progressChanged)
     // In English (or as the server wrote it): the view translates it.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
@@ -52,6 +54,7 @@ public:
     // Anything but one of `visibilities` leaves the choice as it was.
     void setVisibility(const QString& visibility);
     bool busy() const { return m_busy; }
+    qreal progress() const { return m_progress; }
     QString error() const { return m_error; }
     // Tests hand in their selector; views use the published plug-in.
     void setFileSelector(FileSelectorInterface* selector) { m_selector = selector; }
@@ -63,6 +66,11 @@ public:
     // Appends what the picker gave, as far as the limit allows.
     void add(const QList<UploadFile>& picked);
     Q_INVOKABLE void choose();
+    // Files dropped from the file manager, taken as chosen ones.
+    Q_INVOKABLE void addDropped(const QList<QUrl>& urls);
+    // Adds the clipboard's picture or files; false when it holds neither
+    // (or, into a text field, holds text).
+    Q_INVOKABLE bool paste(bool intoText = false);
     Q_INVOKABLE void remove(int index);
     // A thumbnail dropped into a gap of the row (see PickedFiles::move).
     Q_INVOKABLE void reorder(int from, int gap);
@@ -79,10 +87,12 @@ Q_SIGNALS:
     void visibilityChanged();
     void aiMadeChanged();
     void busyChanged();
+    void progressChanged();
     void errorChanged();
 
 private:
     void setBusy(bool busy);
+    void setProgress(qreal progress);
     void setError(const QString& error);
     void failed(std::exception_ptr failure);
     FileSelectorInterface* selector();
@@ -96,5 +106,6 @@ private:
     QString m_visibility = visibilities.first();
     bool m_aiMade = false;
     bool m_busy = false;
+    qreal m_progress = 0;
     QString m_error;
 };

@@ -112,12 +112,16 @@ QCoro::Task<> NewStoryController::runShare(QString caption)
     QPointer<NewStoryController> self(this);
     const UploadProgress progress = [self](qint64 sent, qint64 total) {
         // Never backwards, whatever order the transport reports in.
-        if (self && sent <= total && qreal(sent) / total > self->m_progress)
+        if (self && total > 0 && sent <= total && qreal(sent) / total > self->m_progress)
             self->setProgress(qreal(sent) / total);
     };
+    // Made before the wait: g++ 12 destroys some temporaries of an awaited
+    // expression twice.
+    const QString sent = caption.trimmed().left(captionLimit);
+    const UploadFile file = *m_file;
     std::exception_ptr failure;
     try {
-        co_await m_service->newStory(m_aiMade, caption.trimmed().left(captionLimit), *m_file, progress);
+        co_await m_service->newStory(m_aiMade, sent, file, progress);
     } catch (...) {
         failure = std::current_exception();
     }

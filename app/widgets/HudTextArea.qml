@@ -15,6 +15,10 @@ ColumnLayout {
     property int maximumLines: 3
     property alias text: area.text
 
+    // Ctrl+V in the field, before the text is pasted: accept the event to
+    // take the clipboard elsewhere.
+    signal pasting(var event)
+
     spacing: 2
 
     FontMetrics {
@@ -39,6 +43,10 @@ ColumnLayout {
             topPadding: 12
             bottomPadding: 12
             onTextChanged: if (length > root.maximumLength) remove(root.maximumLength, length)
+            Keys.onPressed: event => {
+                if (event.matches(StandardKey.Paste))
+                    root.pasting(event)
+            }
             background: Rectangle {
                 radius: 12
                 color: Hud.fieldFill

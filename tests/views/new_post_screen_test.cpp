@@ -2,7 +2,11 @@
 #include "fake_file_selector.h"
 #include "screens/new_post_screen.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -175,6 +179,46 @@ private Q_SLOTS:
         QVERIFY(m_app->click(item("postScreen")->findChild<QQuickItem*>("backButton")));
         QTRY_VERIFY(!item("postScreen"));
         QCOMPARE(m_app->root()->navigator()->depth(), 1);
+    }
+
+    // Files dragged in and a pasted picture join the post as chosen ones; a
+    // file of another kind changes nothing. The bar fills as the body goes.
+    void droppedAndPastedFilesJoinThePost()
+    {
+        QVERIFY(m_app->click(item("newPostButton")));
+        QTRY_VERIFY(item("newPostScreen") && !item("navigator")->property("busy").toBool());
+        auto* files = item("newPostScreen")->findChild<NewPostController*>()->files();
+        auto drop = [&](const QList<QUrl>& urls) {
+            auto* area = item("postDropArea");
+            const QPoint at = centre(area);
+            QMimeData data;
+            data.setUrls(urls);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&m_app->view(), &enter);
+            QDropEvent dropped(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&m_app->view(), &dropped);
+        };
+        drop({QUrl::fromLocalFile(file("a.png", greenPng())), QUrl::fromLocalFile(file("b.mp4", "clip"))});
+        QTRY_COMPARE(order(files), QString("ab"));
+        drop({QUrl::fromLocalFile(file("c.png", greenPng())), QUrl::fromLocalFile(file("notes.txt", "text"))});
+        QTRY_VERIFY(!m_app->root()->navigator()->message().isEmpty());
+        QCOMPARE(order(files), QString("ab"));
+
+        QImage picture(12, 8, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QGuiApplication::clipboard()->setImage(picture);
+        QTest::keySequence(&m_app->view(), QKeySequence::Paste);
+        QTRY_COMPARE(order(files), QString("abp"));
+
+        m_server->onJson("POST", postNew, 500, {{"error", "Try later."}});
+        m_server->hold("POST", postNew);
+        QVERIFY(m_app->click(item("shareButton")));
+        QTRY_VERIFY(item("uploadBar")->isVisible());
+        QTRY_COMPARE(item("uploadBar")->property("value").toReal(), 1.0);
+        m_server->release();
+        QTRY_VERIFY(!item("uploadBar")->isVisible());
+        QCOMPARE(text("postError"), QString("Try later."));
+        QCOMPARE(order(files), QString("abp"));
     }
 };
 
