@@ -89,4 +89,14 @@ std::optional<std::string> optString(const Json &obj, const char *key)
     return it->get<std::string>();
 }
 
+std::optional<int64_t> optInteger(const Json &obj, const char *key)
+{
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_number_integer())
+        fail(400, std::string("\"") + key + "\" must be a whole number.", "bad_request");
+    return it->get<int64_t>();
+}
+
 } // namespace lumbrel

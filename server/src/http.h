@@ -44,6 +44,8 @@ std::string isoTime(int64_t unixTime);
 Json parseJsonObject(const std::string &body);
 // A member that must be text when present; nullopt when absent or null.
 std::optional<std::string> optString(const Json &obj, const char *key);
+// A member that must be a whole number when present; nullopt when absent or null.
+std::optional<int64_t> optInteger(const Json &obj, const char *key);
 
 std::string trim(std::string_view s);
 

@@ -1,11 +1,12 @@
 #include "http_server.h"
 
+#include "request_head.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -19,8 +20,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <optional>
-#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -62,37 +61,6 @@ void addressOf(const sockaddr_storage &a, std::string &ip, int &port)
         port = ntohs(v6.sin6_port);
     }
     ip = text;
-}
-
-// The value of a header in a raw request head; nullopt when it is absent.
-std::optional<std::string_view> headerValue(std::string_view head, std::string_view name)
-{
-    size_t lineEnd = head.find("\r\n");
-    while (lineEnd != std::string_view::npos) {
-        const size_t start = lineEnd + 2;
-        lineEnd = head.find("\r\n", start);
-        if (lineEnd == std::string_view::npos || lineEnd == start)
-            break;
-        std::string_view line = head.substr(start, lineEnd - start);
-        if (line.size() > name.size() && line[name.size()] == ':' &&
-            strncasecmp(line.data(), name.data(), name.size()) == 0) {
-            line.remove_prefix(name.size() + 1);
-            while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-                line.remove_prefix(1);
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-                line.remove_suffix(1);
-            return line;
-        }
-    }
-    return std::nullopt;
-}
-
-// Methods whose body the library reads; without a length it would read
-// until the client closes.
-bool takesBody(std::string_view head)
-{
-    const std::string_view method = head.substr(0, head.find(' '));
-    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
 }
 
 void sendAndForget(int fd, int status, const char *reason)
@@ -293,8 +261,8 @@ struct HttpServer::Gate {
     bool consider(Conn &c)
     {
         const size_t from = std::max(c.pos, c.scanned >= 3 ? c.scanned - 3 : 0);
-        const size_t end = c.in.find("\r\n\r\n", from);
-        if (end == std::string::npos) {
+        const auto head = readRequestHead(c.in, c.pos, from, limits.smallBody);
+        if (!head) {
             c.scanned = c.in.size();
             if (c.in.size() - c.pos <= limits.maxHead)
                 return true;
@@ -302,23 +270,14 @@ struct HttpServer::Gate {
             drop(c);
             return false;
         }
-        const size_t bodyStart = end + 4;
-        const std::string_view head(c.in.data() + c.pos, bodyStart - c.pos);
-        const auto chunked = headerValue(head, "Transfer-Encoding");
-        const auto length = headerValue(head, "Content-Length");
-        if (chunked) {
+        if (head->streamed)
             c.streamed = true;
-        } else if (length) {
-            const size_t n = std::strtoull(std::string(*length).c_str(), nullptr, 10);
-            if (n > limits.smallBody)
-                c.streamed = true;
-            else if (c.in.size() - bodyStart < n)
-                return true;
-        } else if (takesBody(head)) {
-            // A request without a length has no body; said so, the library
-            // does not wait for the client to close.
-            c.in.insert(end + 2, "Content-Length: 0\r\n");
-        }
+        else if (c.in.size() - head->bodyStart < head->bodyLength)
+            return true;
+        // A request without a length has no body; said so, the library does
+        // not wait for the client to close.
+        if (head->addLength)
+            c.in.insert(head->bodyStart - 2, "Content-Length: 0\r\n");
         if (c.streamed) {
             if (streaming.load() + limits.reservedWorkers >= limits.workers) {
                 sendAndForget(c.fd, 503, "Service Unavailable");

@@ -186,12 +186,7 @@ void App::installLegal(httplib::Server &s)
         const std::string reason = optString(body, "reason").value_or("");
         if (!isReportReason(reason))
             fail(400, "Choose a reason for the report.", "bad_request");
-        int64_t target = 0;
-        if (body.contains("target_id") && !body["target_id"].is_null()) {
-            if (!body["target_id"].is_number_integer())
-                fail(400, "\"target_id\" must be a whole number.", "bad_request");
-            target = body["target_id"].get<int64_t>();
-        }
+        const int64_t target = optInteger(body, "target_id").value_or(0);
         const std::string note = trim(optString(body, "note").value_or(""));
         if (textLength(note) > 1000)
             fail(400, "The note can be at most 1000 characters.", "bad_request");

@@ -108,6 +108,19 @@ bool fitRanges(const httplib::Request &req, httplib::Response &res, uint64_t siz
     return true;
 }
 
+void sendRangedContent(httplib::Response &res, uint64_t size, const std::string &type,
+                       httplib::ContentProvider provider)
+{
+    // The library takes a provider of length 0 for one of unknown length and
+    // calls it until it says it is done: an empty file would spin a worker
+    // forever.
+    if (size == 0) {
+        res.set_content(std::string(), type);
+        return;
+    }
+    res.set_content_provider(size_t(size), type, std::move(provider));
+}
+
 void App::installMedia(httplib::Server &s)
 {
     file(s, "/media/(.+)", [this](const httplib::Request &req, httplib::Response &res) {
@@ -135,8 +148,8 @@ void App::installMedia(httplib::Server &s)
                                                                                  : "private, max-age=86400");
         // A provider with a known length lets the library answer Range requests
         // with 206 and Content-Range, so players learn the length and can seek.
-        res.set_content_provider(
-            size_t(sb.st_size), mimeFor(rel),
+        sendRangedContent(
+            res, uint64_t(sb.st_size), mimeFor(rel),
             [file](size_t offset, size_t length, httplib::DataSink &sink) {
                 char buf[64 * 1024];
                 while (length > 0) {

@@ -132,22 +132,6 @@ LinkPost parseLink(const std::string &link)
     return out;
 }
 
-std::optional<int64_t> parseCollectionId(const Json &v)
-{
-    if (v.is_null())
-        return std::nullopt;
-    if (v.is_number_integer())
-        return v.get<int64_t>();
-    if (v.is_string()) {
-        const std::string s = trim(v.get<std::string>());
-        if (s.empty() || s == "none")
-            return std::nullopt;
-        if (s.size() < 18 && std::all_of(s.begin(), s.end(), ::isdigit))
-            return std::stoll(s);
-    }
-    fail(400, "\"collection_id\" must be a collection id or empty.", "bad_request");
-}
-
 void requireOwnCollection(Db &db, int64_t me, int64_t id)
 {
     auto st = db.prep("SELECT 1 FROM collections WHERE id = ? AND user_id = ?");

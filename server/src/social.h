@@ -26,6 +26,8 @@ constexpr int64_t kRulesReminderSeconds = 90 * 24 * 3600;
 int64_t pathId(const Call &c, size_t index = 1);
 // A page number from the query; absent reads as 0, anything but a number is a 400.
 int pageParam(const Call &c);
+// A collection id sent as a number or as digits; none for null, "", "none".
+std::optional<int64_t> parseCollectionId(const Json &v);
 // The member named in the path, or a 404.
 User pathUser(Call &c, size_t index = 1);
 // Checks the "src" tag a client echoes back; an empty tag is fine.
@@ -95,6 +97,10 @@ std::string mediaUrl(const std::string &relative);
 // Narrows the request's byte ranges to one range inside a file of `size`
 // bytes; false, with a 416 reply, when none of them touches the file.
 bool fitRanges(const httplib::Request &req, httplib::Response &res, uint64_t size);
+// Sends the `size` bytes `provider` writes; the library cuts them to the range
+// fitRanges left.
+void sendRangedContent(httplib::Response &res, uint64_t size, const std::string &type,
+                       httplib::ContentProvider provider);
 // Disk path of a "/media/..." address under the media folder; empty when the
 // address is not one of ours.
 std::string mediaDiskPath(const Config &cfg, const std::string &url);

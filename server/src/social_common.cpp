@@ -1,6 +1,7 @@
 #include "social.h"
 
 #include "crypto.h"
+#include "upload_parts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,6 +31,22 @@ int pageParam(const Call &c)
     if (s.size() > 6 || !std::all_of(s.begin(), s.end(), ::isdigit))
         fail(400, "\"page\" must be a page number.", "bad_request");
     return std::stoi(s);
+}
+
+std::optional<int64_t> parseCollectionId(const Json &v)
+{
+    if (v.is_null())
+        return std::nullopt;
+    if (v.is_number_integer())
+        return v.get<int64_t>();
+    if (v.is_string()) {
+        const std::string s = trim(v.get<std::string>());
+        if (s.empty() || s == "none")
+            return std::nullopt;
+        if (s.size() < 18 && std::all_of(s.begin(), s.end(), ::isdigit))
+            return std::stoll(s);
+    }
+    fail(400, "\"collection_id\" must be a collection id or empty.", "bad_request");
 }
 
 User pathUser(Call &c, size_t index)
@@ -221,49 +238,6 @@ std::string mediaUrl(const std::string &relative) { return "/media/" + relative;
 
 namespace {
 
-const std::set<std::string> kImageExt = {"jpg", "jpeg", "png", "webp", "gif"};
-const std::set<std::string> kVideoExt = {"mp4", "webm", "mov", "m4v"};
-constexpr size_t kMaxField = 64 * 1024;
-
-std::string extensionOf(const std::string &name)
-{
-    auto dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return {};
-    std::string ext = name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    return ext;
-}
-
-// The first bytes must match the type the name claims.
-bool contentMatches(const std::string &head, const std::string &ext)
-{
-    auto at = [&](size_t off, std::string_view magic) {
-        return head.size() >= off + magic.size() && head.compare(off, magic.size(), magic) == 0;
-    };
-    if (ext == "jpg" || ext == "jpeg")
-        return at(0, "\xFF\xD8\xFF");
-    if (ext == "png")
-        return at(0, "\x89PNG");
-    if (ext == "gif")
-        return at(0, "GIF8");
-    if (ext == "webp")
-        return at(0, "RIFF") && at(8, "WEBP");
-    if (ext == "webm")
-        return at(0, "\x1A\x45\xDF\xA3");
-    return at(4, "ftyp"); // mp4, mov, m4v
-}
-
-struct Part {
-    std::string field;
-    std::string ext;
-    std::string name; // on disk once whole
-    std::string head;
-    std::string tmp;
-    int fd = -1;
-    bool isFile = false;
-};
-
 // Where a file is written until it is whole.
 std::string partPath(const std::string &disk)
 {
@@ -370,10 +344,26 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
     fs::create_directories(dir);
 
     UploadForm form(*c.db, c.app.config());
-    std::vector<Part> parts;
-    std::string problem;
-    int problemStatus = 400;
-    uint64_t total = 0;
+    auto open = [&](UploadPart &p) {
+        p.name = randomToken().substr(0, 22) + "." + p.ext;
+        p.tmp = partPath((dir / p.name).string());
+        form.expect(mediaUrl(folder + "/" + p.name));
+        p.fd = ::open(p.tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        return p.fd >= 0;
+    };
+    auto write = [](UploadPart &p, const char *data, size_t len) {
+        while (len > 0) {
+            ssize_t n = ::write(p.fd, data, len);
+            if (n <= 0)
+                return false;
+            data += n;
+            len -= size_t(n);
+        }
+        return true;
+    };
+    UploadParts up({fileFields, maxFiles, videos, limit}, open, write);
+    std::vector<UploadPart> &parts = up.parts;
+    std::string &problem = up.problem;
 
     auto closeCurrent = [&] {
         if (!parts.empty() && parts.back().fd >= 0) {
@@ -385,72 +375,9 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
     bool ok = reader(
         [&](const httplib::MultipartFormData &h) {
             closeCurrent();
-            Part p;
-            p.field = h.name;
-            if (!h.filename.empty()) {
-                p.isFile = true;
-                p.ext = extensionOf(h.filename);
-                size_t count = 0;
-                for (const auto &q : parts)
-                    count += q.isFile ? 1 : 0;
-                if (!fileFields.count(h.name)) {
-                    problem = "Unexpected file field \"" + h.name + "\".";
-                    return false;
-                }
-                if (count >= maxFiles) {
-                    problem = "Too many files: at most " + std::to_string(maxFiles) + ".";
-                    return false;
-                }
-                if (!kImageExt.count(p.ext) && !(videos && kVideoExt.count(p.ext))) {
-                    problem = videos ? "Only photos (jpg, png, webp, gif) and videos (mp4, webm, mov, m4v) can be shared."
-                                     : "Only photos (jpg, png, webp, gif) can be used here.";
-                    return false;
-                }
-                p.name = randomToken().substr(0, 22) + "." + p.ext;
-                p.tmp = partPath((dir / p.name).string());
-                form.expect(mediaUrl(folder + "/" + p.name));
-                p.fd = ::open(p.tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-                if (p.fd < 0) {
-                    problem = "The server could not store the file.";
-                    problemStatus = 500;
-                    return false;
-                }
-            }
-            parts.push_back(std::move(p));
-            return true;
+            return up.begin(h);
         },
-        [&](const char *data, size_t len) {
-            if (parts.empty())
-                return true;
-            Part &p = parts.back();
-            total += len;
-            if (total > limit) {
-                problem = "That file is too large.";
-                problemStatus = 413;
-                return false;
-            }
-            if (!p.isFile) {
-                if (form.fields[p.field].size() + len > kMaxField) {
-                    problem = "The field \"" + p.field + "\" is too long.";
-                    return false;
-                }
-                form.fields[p.field].append(data, len);
-                return true;
-            }
-            if (p.head.size() < 16)
-                p.head.append(data, std::min(len, 16 - p.head.size()));
-            while (len > 0) {
-                ssize_t n = ::write(p.fd, data, len);
-                if (n <= 0) {
-                    problem = "The server could not store the file.";
-                    problemStatus = 500;
-                    return false;
-                }
-                data += n;
-                len -= size_t(n);
-            }
-            return true;
-        });
+        [&](const char *data, size_t len) { return up.append(data, len); });
     closeCurrent();
 
     std::error_code ec;
@@ -458,10 +385,10 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
         for (const auto &p : parts)
             if (!p.tmp.empty())
                 fs::remove(p.tmp, ec);
-        if (problemStatus == 413)
+        if (up.problemStatus == 413)
             refuseSize();
-        fail(problem.empty() ? 400 : problemStatus, problem.empty() ? "The upload was cut short." : problem,
-             problemStatus == 413 ? "too_large" : "bad_upload");
+        fail(problem.empty() ? 400 : up.problemStatus, problem.empty() ? "The upload was cut short." : problem,
+             up.problemStatus == 413 ? "too_large" : "bad_upload");
     }
     for (const auto &p : parts) {
         if (!p.isFile)
@@ -476,7 +403,7 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
             problem = "The server could not store the file.";
             continue;
         }
-        form.files.push_back({p.field, mediaUrl(folder + "/" + p.name), final.string(), kVideoExt.count(p.ext) > 0});
+        form.files.push_back({p.field, mediaUrl(folder + "/" + p.name), final.string(), isVideoExtension(p.ext)});
     }
     if (!problem.empty()) {
         for (const auto &p : parts)
@@ -485,8 +412,9 @@ UploadForm receiveUpload(Call &c, const httplib::ContentReader &reader, const st
         form.discard();
         fail(400, problem, "bad_upload");
     }
+    form.fields = std::move(up.fields);
     c.db->prep("INSERT INTO uploads (user_id, bytes, created_at) VALUES (?, ?, ?)")
-        .bind(me.id, int64_t(total), nowUnix())
+        .bind(me.id, int64_t(up.total), nowUnix())
         .run();
     return form;
 }

@@ -190,7 +190,7 @@ void sendRanged(const httplib::Request &req, httplib::Response &res, std::shared
     if (!fitRanges(req, res, bytes->size()))
         return;
     res.set_header("Accept-Ranges", "bytes");
-    res.set_content_provider(bytes->size(), type, [bytes](size_t offset, size_t length, httplib::DataSink &sink) {
+    sendRangedContent(res, bytes->size(), type, [bytes](size_t offset, size_t length, httplib::DataSink &sink) {
         return sink.write(bytes->data() + offset, length);
     });
 }

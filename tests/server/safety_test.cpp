@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <unistd.h>
 
@@ -148,6 +149,22 @@ TEST_F(Safety, ByteRangesAreClampedMergedOrIgnored)
         EXPECT_TRUE(topics.json.is_object()) << topics.body.substr(0, 100);
     }
     remove("demo", post);
+}
+
+TEST_F(Safety, AnEmptyMediaFileIsServedEmpty)
+{
+    const fs::path dir = ServerProcess::mediaDir() / ("empty-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "none.jpg").close();
+    const std::string url = "/media/" + dir.filename().string() + "/none.jpg";
+    auto whole = server->get(url);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, "");
+    EXPECT_EQ(header(whole, "Content-Length"), "0");
+    auto part = server->get(url, "", {{"Range", "bytes=0-"}});
+    EXPECT_EQ(part.status, 416);
+    EXPECT_EQ(header(part, "Content-Range"), "bytes */0");
+    fs::remove_all(dir);
 }
 
 TEST_F(Safety, MediaNeverLeavesTheMediaFolderThroughLinks)
