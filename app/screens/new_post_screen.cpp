@@ -1,6 +1,5 @@
 #include "new_post_screen.h"
 #include "i18n/i18n.h"
-#include "legal/vonu_legal.h"
 #include "nav.h"
 #include "navigator.h"
 #include "store/session.h"
@@ -177,17 +176,5 @@ QCoro::Task<> NewPostController::runPublish(QString caption, QString tags, QStri
 
 void NewPostController::failed(std::exception_ptr failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException& e) {
-        // An expired session or rules to accept are the app's to handle.
-        if (e.status == 401 || isRulesError(failure)) {
-            if (m_session && m_navigator)
-                Nav(m_session, m_navigator).showApiError(this, failure);
-        } else {
-            setError(uploadRefusal(e));
-        }
-    } catch (...) {
-        setError(QStringLiteral("Upload failed — check your connection and try again."));
-    }
+    setError(uploadFailure(failure, this, m_session, m_navigator));
 }

@@ -1,7 +1,5 @@
 #include "new_story_screen.h"
 #include "i18n/i18n.h"
-#include "legal/vonu_legal.h"
-#include "nav.h"
 #include "navigator.h"
 #include "store/session.h"
 #include "widgets/pickers.h"
@@ -134,16 +132,5 @@ QCoro::Task<> NewStoryController::runShare(QString caption)
         Q_EMIT shared();
         co_return;
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException& e) {
-        if (e.status == 401 || isRulesError(failure)) {
-            if (m_session && m_navigator)
-                Nav(m_session, m_navigator).showApiError(this, failure);
-        } else {
-            setError(uploadRefusal(e));
-        }
-    } catch (...) {
-        setError(QStringLiteral("Upload failed — check your connection and try again."));
-    }
+    setError(uploadFailure(failure, this, m_session, m_navigator));
 }

@@ -1,5 +1,7 @@
 #include "pickers.h"
 #include "i18n/i18n.h"
+#include "legal/vonu_legal.h"
+#include "nav.h"
 #include "navigator.h"
 
 #include <QBuffer>
@@ -161,16 +163,27 @@ QList<UploadFile> pastedMedia(const QMimeData* data, QPointer<Navigator> navigat
     return {UploadFile{QStringLiteral("pasted.png"), std::nullopt, png}};
 }
 
-QString uploadRefusal(const ApiException& refusal)
+QString uploadFailure(std::exception_ptr failure, QObject* place, Session* session, Navigator* navigator)
 {
-    switch (refusal.status) {
-    case 413:
-        return QStringLiteral("This file is too large to upload. Choose a smaller photo or a shorter video.");
-    case 415:
-        return QStringLiteral("This kind of file cannot be shared. "
-                              "Choose a photo (JPG, PNG, WebP, GIF) or a video (MP4, WebM, MOV, M4V).");
-    default:
-        return refusal.message;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        if (e.status == 401 || isRulesError(failure)) {
+            if (session && navigator)
+                Nav(session, navigator).showApiError(place, failure);
+            return {};
+        }
+        switch (e.status) {
+        case 413:
+            return QStringLiteral("This file is too large to upload. Choose a smaller photo or a shorter video.");
+        case 415:
+            return QStringLiteral("This kind of file cannot be shared. "
+                                  "Choose a photo (JPG, PNG, WebP, GIF) or a video (MP4, WebM, MOV, M4V).");
+        default:
+            return e.message;
+        }
+    } catch (...) {
+        return QStringLiteral("Upload failed — check your connection and try again.");
     }
 }
 

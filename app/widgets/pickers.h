@@ -7,10 +7,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <exception>
 
 class ApiException;
 class FileSelectorInterface;
 class Navigator;
+class Session;
 class QMimeData;
 class QUrl;
 
@@ -45,7 +47,8 @@ bool offersMedia(const QMimeData* data, bool intoText = false);
 QList<UploadFile> pastedMedia(const QMimeData* data, QPointer<Navigator> navigator, bool multiple = true,
                               bool videos = true);
 
-// Why the server refused an upload, in English for t(): its own message,
-// except for refusals its words may not explain (too large, a kind of file
-// it does not take).
-QString uploadRefusal(const ApiException& refusal);
+// What a composer shows when its upload failed, in English for t(): the
+// server's message, except for refusals its words may not explain (too
+// large, a kind of file it does not take), or the network's failure. Empty
+// when the app took it over: an expired session, or rules to accept.
+QString uploadFailure(std::exception_ptr failure, QObject* place, Session* session, Navigator* navigator);
