@@ -282,6 +282,10 @@ Page {
                     id: ownProfile
                     username: Root.session.username
                     asTab: true
+                    Connections {
+                        target: controller
+                        function onOwnProfileReload() { ownProfile.reload() }
+                    }
                 }
             }
             Item {

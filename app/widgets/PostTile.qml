@@ -11,6 +11,7 @@ Item {
     readonly property string mark: post.media.length > 1 ? "collections" : post.isVideo ? "videocam" : ""
 
     signal tapped()
+    signal longPressed()
 
     implicitWidth: 120
     implicitHeight: width
@@ -66,5 +67,6 @@ Item {
     }
     TapHandler {
         onTapped: tile.tapped()
+        onLongPressed: tile.longPressed()
     }
 }
