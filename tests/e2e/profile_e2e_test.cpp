@@ -22,7 +22,11 @@ class ProfileEndToEndTest : public QObject {
             return nullptr;
         };
         auto* under = app.find(page);
-        return under ? find(under) : nullptr;
+        if (!under)
+            return nullptr;
+        // A menu's rows live in the window's overlay while it is open.
+        auto* found = find(under);
+        return found ? found : under->findChild<QQuickItem*>(name);
     }
     static QString text(AppHarness& app, const QString& page, const QString& name)
     {
@@ -60,16 +64,16 @@ private Q_SLOTS:
 
         // A block ends the follow; unblocking does not bring it back.
         QVERIFY(app.click(part(app, "profileScreen", "moreButton")));
-        QTRY_VERIFY(shown(app, "blockItem"));
-        QVERIFY(app.click(app.find("blockItem")));
+        QTRY_VERIFY(part(app, "profileScreen", "blockItem")->isVisible());
+        QVERIFY(app.click(part(app, "profileScreen", "blockItem")));
         QTRY_VERIFY(shown(app, "confirmButton"));
         QVERIFY(app.click(app.find("confirmButton")));
         QTRY_VERIFY(part(app, "profileScreen", "blockedNote")->isVisible());
         QCOMPARE(followers(app), before);
         QVERIFY(app.click(part(app, "profileScreen", "moreButton")));
-        QTRY_VERIFY(shown(app, "blockItem"));
-        QCOMPARE(app.find("blockItem")->property("text").toString(), QString("Unblock"));
-        QVERIFY(app.click(app.find("blockItem")));
+        QTRY_VERIFY(part(app, "profileScreen", "blockItem")->isVisible());
+        QCOMPARE(text(app, "profileScreen", "blockItem"), QString("Unblock"));
+        QVERIFY(app.click(part(app, "profileScreen", "blockItem")));
         QTRY_VERIFY(!part(app, "profileScreen", "blockedNote")->isVisible());
         QCOMPARE(text(app, "profileScreen", "followButton"), QString("Follow"));
         QVERIFY(app.click(part(app, "profileScreen", "backButton")));
