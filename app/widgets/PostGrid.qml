@@ -36,6 +36,16 @@ Item {
         boundsBehavior: Flickable.DragAndOvershootBounds
         ScrollBar.vertical: HudScrollBar {}
 
+        // A header that grows while the top is in view (its content arrived)
+        // would push itself up out of sight: the top stays in view.
+        readonly property real headerHeight: headerItem ? headerItem.height : 0
+        property real shownHeaderHeight: 0
+        onHeaderHeightChanged: {
+            if (!moving && contentY - originY <= Math.max(0, headerHeight - shownHeaderHeight) + 1)
+                positionViewAtBeginning()
+            shownHeaderHeight = headerHeight
+        }
+
         onDragEnded: {
             if (verticalOvershoot <= -pullDistance && !root.loading) {
                 refreshing = true

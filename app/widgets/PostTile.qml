@@ -66,7 +66,14 @@ Item {
         blur: 6
     }
     TapHandler {
-        onTapped: tile.tapped()
-        onLongPressed: tile.longPressed()
+        // A press held into a long-press ends without a tap, even when what
+        // the long-press opened took the release.
+        property bool held: false
+        onPressedChanged: if (pressed) held = false
+        onTapped: if (!held) tile.tapped()
+        onLongPressed: {
+            held = true
+            tile.longPressed()
+        }
     }
 }

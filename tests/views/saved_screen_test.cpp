@@ -162,6 +162,7 @@ private Q_SLOTS:
         longPress(tile, "choiceNone");
         auto checked = [&](const QString& row) { return item(row)->findChild<QQuickItem*>("checkMark")->isVisible(); };
         QTRY_VERIFY(checked("choice_3"));
+        QVERIFY2(!item("postScreen"), "a long-press is no tap");
         QVERIFY(!checked("choiceNone"));
         QVERIFY(!checked("choice_4"));
 
@@ -203,6 +204,7 @@ private Q_SLOTS:
         longPress(bookmark, "choiceNone");
         click("choice_4");
         QTRY_VERIFY(savedNow());
+        QCOMPARE(m_server->count("POST", "/api/v1/lumbrel/p/7/save"), 0); // a long-press is no press
         QCOMPARE(m_server->last("POST", "/api/v1/lumbrel/p/7/collection").json(), (QJsonObject{{"collection_id", 4}}));
     }
 };
