@@ -15,6 +15,13 @@ Item {
 
     implicitWidth: 120
     implicitHeight: width
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Post by %1").arg(post.name.length > 0 ? post.name : post.owner)
+    Accessible.description: post.caption
+    Keys.onSpacePressed: tile.tapped()
+    Keys.onReturnPressed: tile.tapped()
+    Keys.onEnterPressed: tile.tapped()
 
     Rectangle {
         objectName: "placeholder"
@@ -75,5 +82,12 @@ Item {
             held = true
             tile.longPressed()
         }
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: tile.activeFocus
+        color: "transparent"
+        border.width: 2
+        border.color: Hud.text
     }
 }
