@@ -39,13 +39,17 @@ private slots:
     void frameFollowsTheSystemTheme();
     void entryArgumentsArriveAsUtf8();
     void runsTheEngineUntilClosed();
+    void messagesTheViewAnswersStayWithIt_data();
+    void messagesTheViewAnswersStayWithIt();
     void failingEngineEndsWithOne_data();
     void failingEngineEndsWithOne();
     void ownOptionsAnswerWithoutAWindow_data();
     void ownOptionsAnswerWithoutAWindow();
 
 private:
-    Run run(int dpi, Theme theme, const QStringList& arguments, const QString& failAt = {});
+    // failAt and takes set the stub's LUMBREL_STUB_FAIL and LUMBREL_STUB_TAKES.
+    Run run(int dpi, Theme theme, const QStringList& arguments, const QString& failAt = {},
+            const QString& takes = {});
     void wine(const QStringList& arguments, const QProcessEnvironment& environment, QProcess& process);
 
     QTemporaryDir m_scratch;
@@ -61,7 +65,8 @@ void Win32HostTest::wine(const QStringList& arguments, const QProcessEnvironment
 }
 
 // One start of the program on a display of dpi with the apps' theme set so.
-Run Win32HostTest::run(int dpi, Theme theme, const QStringList& arguments, const QString& failAt)
+Run Win32HostTest::run(int dpi, Theme theme, const QStringList& arguments, const QString& failAt,
+                       const QString& takes)
 {
     const QString settings = m_scratch.filePath(QStringLiteral("settings.reg"));
     QFile file(settings);
@@ -87,6 +92,9 @@ Run Win32HostTest::run(int dpi, Theme theme, const QStringList& arguments, const
     environment.insert(QStringLiteral("LUMBREL_STUB_LOG"), windowsPath(log));
     if (!failAt.isEmpty()) {
         environment.insert(QStringLiteral("LUMBREL_STUB_FAIL"), failAt);
+    }
+    if (!takes.isEmpty()) {
+        environment.insert(QStringLiteral("LUMBREL_STUB_TAKES"), takes);
     }
 
     QProcess settingsImport;
@@ -214,6 +222,27 @@ void Win32HostTest::runsTheEngineUntilClosed()
     // Closing shut the engine down before the program ended with 0.
     QCOMPARE(notes.mid(notes.size() - 2), (QStringList{"controller-destroyed", "engine-destroyed"}));
     QCOMPARE(m_plainRun.exitCode, 0);
+}
+
+void Win32HostTest::messagesTheViewAnswersStayWithIt_data()
+{
+    QTest::addColumn<int>("message");
+    QTest::addColumn<QString>("hostAction");
+
+    QTest::newRow("font change") << 0x1D << "fonts-reloaded";
+    QTest::newRow("DPI change") << 0x2E0 << "moved window 40 50 1000 600 visible 1";
+}
+
+void Win32HostTest::messagesTheViewAnswersStayWithIt()
+{
+    QFETCH(int, message);
+    QFETCH(QString, hostAction);
+
+    QVERIFY(m_plainRun.notes.contains(hostAction));
+    const Run outcome = run(96, Theme::Dark, {}, {}, QString::number(message));
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY(outcome.notes.contains(QStringLiteral("offered %1").arg(message)));
+    QVERIFY(!outcome.notes.contains(hostAction));
 }
 
 void Win32HostTest::failingEngineEndsWithOne_data()

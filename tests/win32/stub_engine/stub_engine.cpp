@@ -4,7 +4,7 @@
 // window; then it plays a member's session: a font installed, the window
 // moved to a monitor of another DPI, the app theme switched, the window
 // closed. LUMBREL_STUB_FAIL ("engine", "controller" or "view") makes that
-// step of the start fail.
+// step of the start fail; LUMBREL_STUB_TAKES makes the view answer a message.
 #include "stub_engine.h"
 
 #include "window_attribute_hook.h"
@@ -252,12 +252,20 @@ void LumbrelViewControllerForceRedraw(LumbrelViewControllerRef controller)
 }
 
 bool LumbrelViewControllerHandleTopLevelWindowMessage(LumbrelViewControllerRef, void*, unsigned int message,
-                                                      std::uintptr_t, std::intptr_t, std::intptr_t*)
+                                                      std::uintptr_t, std::intptr_t, std::intptr_t* result)
 {
-    if (message == WM_FONTCHANGE || message == WM_DPICHANGED || message == WM_DWMCOLORIZATIONCOLORCHANGED) {
-        note("offered " + std::to_string(message));
+    if (message != WM_FONTCHANGE && message != WM_DPICHANGED && message != WM_DWMCOLORIZATIONCOLORCHANGED) {
+        return false;
     }
-    return false;
+    note("offered " + std::to_string(message));
+    // LUMBREL_STUB_TAKES names a message the view answers itself.
+    char taken[16] = {};
+    GetEnvironmentVariableA("LUMBREL_STUB_TAKES", taken, sizeof(taken));
+    if (std::to_string(message) != taken) {
+        return false;
+    }
+    *result = 0;
+    return true;
 }
 
 std::uintptr_t LumbrelViewGetNativeWindow(LumbrelViewRef view)
