@@ -108,6 +108,10 @@ private Q_SLOTS:
         const QStringList missing = unnamed();
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
         QCOMPARE(spokenName(m_app->find("likeButton")), QString("Like"));
+        // The card is a row of the feed, its picture a picture.
+        QCOMPARE(spokenName(m_app->find("postView")), QString("Post by Ravi"));
+        QTRY_VERIFY(m_app->find("picture"));
+        QCOMPARE(spokenName(m_app->find("picture")), QString("Photo"));
     }
 
     void postPage()
