@@ -92,6 +92,7 @@ private Q_SLOTS:
         QTest::mouseRelease(&app.view(), Qt::LeftButton, {}, centre);
         QVERIFY(app.click(app.find("choiceNew")));
         QTRY_VERIFY(shown(app, "collectionNameField"));
+        QTRY_VERIFY(app.find("collectionNameField")->hasActiveFocus());
         type(app, "Weekend");
         QTest::keyClick(&app.view(), Qt::Key_Return);
         QTRY_COMPARE(app.root()->navigator()->message(), QString("Saved"));
