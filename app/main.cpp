@@ -3,6 +3,8 @@
 #include "process_tuning.h"
 #include "root.h"
 #include "start_markers.h"
+#include "store/key_value_store.h"
+#include "window_state.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -80,6 +82,7 @@ extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
     markFrameShowing(view, QStringLiteral("loginScreen"), "sign-in frame");
 
     view->setTitle(QStringLiteral("Lumbrel"));
+    new WindowStateKeeper(view, KeyValueStore::defaultPath());
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     waitUntilLoaded(component);
     markStartUp("view compiled");

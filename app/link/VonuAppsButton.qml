@@ -14,8 +14,8 @@ ToolButton {
     readonly property int count: Root.updates.count
 
     readonly property string tip: count > 0
-        ? VonuText.rt("QUOVAN apps", Root.lang) + " · " + VonuText.rt("Update available", Root.lang)
-        : VonuText.rt("QUOVAN apps", Root.lang)
+        ? qsTranslate("vonu", "QUOVAN apps") + " · " + qsTranslate("vonu", "Update available")
+        : qsTranslate("vonu", "QUOVAN apps")
     Accessible.name: tip
     HudToolTip { text: button.tip }
 

@@ -9,7 +9,7 @@ Page {
     id: page
     objectName: "vonuAppsPage"
 
-    title: VonuText.rt("QUOVAN apps", Root.lang)
+    title: qsTranslate("vonu", "QUOVAN apps")
     header: TitleBar {
         title: page.title
         showBack: Root.navigator.canPop()

@@ -22,7 +22,7 @@ HudPanel {
             Icon { name: "hub"; color: Hud.accent }
             Label {
                 Layout.fillWidth: true
-                text: VonuText.rt("Connect my QUOVAN apps", Root.lang)
+                text: qsTranslate("vonu", "Connect my QUOVAN apps")
                 wrapMode: Text.Wrap
                 color: Hud.text
                 font.pixelSize: Hud.titleMediumSize
@@ -31,7 +31,7 @@ HudPanel {
         }
         Label {
             Layout.fillWidth: true
-            text: VonuText.rt("Shares these details with every QUOVAN app on this device, so you enter them once.", Root.lang)
+            text: qsTranslate("vonu", "Shares these details with every QUOVAN app on this device, so you enter them once.")
             wrapMode: Text.Wrap
             color: Hud.muted
             font.pixelSize: Hud.bodySmallSize
@@ -69,14 +69,14 @@ HudPanel {
             objectName: "nothingToShare"
             Layout.fillWidth: true
             visible: card.controller.chips.length === 0
-            text: VonuText.rt("Nothing to share yet — fill in your details in this app first.", Root.lang)
+            text: qsTranslate("vonu", "Nothing to share yet — fill in your details in this app first.")
             wrapMode: Text.Wrap
             color: Hud.muted
             font.pixelSize: Hud.bodySmallSize
         }
         HudTonalButton {
             objectName: "connectButton"
-            text: VonuText.rt("Connect", Root.lang)
+            text: qsTranslate("vonu", "Connect")
             glyph: card.controller.connecting ? "" : "link"
             enabled: card.controller.canConnect
             onClicked: card.controller.connectApps()

@@ -55,7 +55,7 @@ HudPanel {
         Label {
             objectName: "updateOffer"
             visible: row.offered
-            text: VonuText.rt("Update available", Root.lang)
+            text: qsTranslate("vonu", "Update available")
             color: Hud.accent
             font.pixelSize: Hud.bodySmallSize
             font.weight: Font.Bold
@@ -71,7 +71,7 @@ HudPanel {
             Icon { name: "system_update"; color: Hud.accent }
             Label {
                 Layout.fillWidth: true
-                text: VonuText.rt("Updates", Root.lang)
+                text: qsTranslate("vonu", "Updates")
                 color: Hud.text
                 font.pixelSize: Hud.titleMediumSize
                 font.weight: Font.Bold
@@ -86,7 +86,7 @@ HudPanel {
             ToolButton {
                 objectName: "checkAgainButton"
                 visible: !card.controller.checking
-                Accessible.name: VonuText.rt("Check again", Root.lang)
+                Accessible.name: qsTranslate("vonu", "Check again")
                 HudToolTip { text: parent.Accessible.name }
                 contentItem: Icon { name: "refresh"; color: Hud.text }
                 onClicked: card.controller.checkUpdates()
@@ -96,7 +96,7 @@ HudPanel {
             objectName: "selfUpdateRow"
             Layout.fillWidth: true
             emoji: card.controller.selfEmoji
-            title: VonuText.rt("This app", Root.lang)
+            title: qsTranslate("vonu", "This app")
             status: card.controller.selfStatus
             offered: card.controller.hasSelfUpdate
         }
@@ -115,7 +115,7 @@ HudPanel {
             objectName: "allUpToDate"
             Layout.fillWidth: true
             visible: card.controller.allUpToDate
-            text: VonuText.rt("All your QUOVAN apps are up to date.", Root.lang)
+            text: qsTranslate("vonu", "All your QUOVAN apps are up to date.")
             wrapMode: Text.Wrap
             color: Hud.muted
             font.pixelSize: Hud.bodySmallSize

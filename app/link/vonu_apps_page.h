@@ -1,6 +1,8 @@
 #pragma once
 
+#include "link/vonu_registry.h"
 #include "link/vonu_update.h"
+#include "navigator.h"
 
 #include <QMap>
 #include <QObject>
@@ -11,9 +13,6 @@
 #include <functional>
 #include <optional>
 
-class Navigator;
-class VonuRegistry;
-class VonuUpdates;
 
 // The host app's own details to share, key → text. This app keeps none, so
 // the shared file alone fills the card; an app that has them replaces it.

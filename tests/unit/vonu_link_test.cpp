@@ -68,9 +68,9 @@ private Q_SLOTS:
         QCOMPARE(others, 20);
         const QByteArray text = read(vonuProfilePath());
         QVERIFY(!text.startsWith("\xEF\xBB\xBF"));
-        QVERIFY2(text.startsWith(QString::fromUtf8(R"({"name":"Asha Rao","bearing":"45°","facing":"East","_at":")").toUtf8()),
+        QVERIFY2(text.startsWith(QString::fromUtf8("{\"name\":\"Asha Rao\",\"bearing\":\"45°\",\"facing\":\"East\",\"_at\":\"").toUtf8()),
                  text.constData());
-        QVERIFY(text.endsWith(R"(","_by":"lumbrel"})"));
+        QVERIFY(text.endsWith("\",\"_by\":\"lumbrel\"}"));
 
         const auto profile = loadVonuProfile();
         QCOMPARE(profile.keys(), (QStringList{"_at", "_by", "bearing", "facing", "name"}));
@@ -87,9 +87,9 @@ private Q_SLOTS:
     void aBrokenFileReadsAsEmptyAndIsReplaced_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("cut short") << QByteArray(R"({"name":"As)");
+        QTest::newRow("cut short") << QByteArray("{\"name\":\"As");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("a list") << QByteArray(R"(["name"])");
+        QTest::newRow("a list") << QByteArray("[\"name\"]");
         QTest::newRow("bad UTF-8") << QByteArray("{\"name\":\"\xff\"}");
     }
     void aBrokenFileReadsAsEmptyAndIsReplaced()
@@ -103,7 +103,7 @@ private Q_SLOTS:
 
     void membersOfOtherKindsReadAsText()
     {
-        write(vonuProfilePath(), R"({"name":5,"dob":"x","ok":true})");
+        write(vonuProfilePath(), "{\"name\":5,\"dob\":\"x\",\"ok\":true}");
         const auto profile = loadVonuProfile();
         QCOMPARE(profile["name"], "5");
         QCOMPARE(profile["ok"], "true");
@@ -122,9 +122,9 @@ private Q_SLOTS:
         VonuApp notes;
         notes.id = "vonunotes";
         notes.web = "notes";
-        QCOMPARE(vonuAppAddress(notes, "https://o.example", "home").toString(),
+        QCOMPARE(vonuAppAddress(notes, "https://o.example", "home").toEncoded(),
                  "https://o.example/static/notes/?do=home&from=lumbrel");
-        QCOMPARE(vonuAppAddress(notes, "https://o.example", "open", {{"id", "a b"}}).toString(),
+        QCOMPARE(vonuAppAddress(notes, "https://o.example", "open", {{"id", "a b"}}).toEncoded(),
                  "https://o.example/static/notes/?do=open&id=a%20b&from=lumbrel");
         QVERIFY(vonuDeviceAbis().isEmpty());
         const auto installed = await(installedVonuApps(m_registry.get()));
@@ -142,6 +142,8 @@ private Q_SLOTS:
         setLang(*m_store, "bn");
         QCOMPARE(vonuAbout(app), rt(app.about));
         QVERIFY(vonuAbout(app) != app.about);
+        for (const auto& builtIn : vonuBuiltInApps())
+            QVERIFY2(hasSuiteText(builtIn.about), qPrintable(builtIn.about));
     }
 };
 

@@ -54,16 +54,17 @@ class VonuAppsPageTest : public QObject {
     void start(bool newerBuild, const QByteArray& profile = {})
     {
         m_server->on("GET", "/static/vonu-apps.json", {200, catalogue(newerBuild)});
+        m_app = std::make_unique<AppHarness>(*m_server);
+        // The harness brings its own home folder, where the file belongs.
         if (!profile.isEmpty())
             writeProfile(profile);
-        m_app = std::make_unique<AppHarness>(*m_server);
         m_launcher.publishOn(m_app->view().engine());
         QVERIFY(m_app->showSignedIn(*m_server));
     }
     void openPage()
     {
         QVERIFY(m_app->click(item("vonuAppsButton")));
-        QTRY_VERIFY(shown("appsList"));
+        QTRY_VERIFY(shown("appsList") && !item("navigator")->property("busy").toBool());
         QTRY_VERIFY(!shown("checkingSpinner"));
     }
 
