@@ -23,7 +23,7 @@ HudPanel {
             Label {
                 Layout.fillWidth: true
                 text: qsTranslate("vonu", "Connect my QUOVAN apps")
-                wrapMode: Text.Wrap
+                elide: Text.ElideRight
                 color: Hud.text
                 font.pixelSize: Hud.titleMediumSize
                 font.weight: Font.Bold

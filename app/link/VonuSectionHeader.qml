@@ -15,17 +15,18 @@ ColumnLayout {
 
     spacing: 2
 
-    RowLayout {
+    Row {
         spacing: 8
-        Layout.fillWidth: true
         Text {
+            anchors.verticalCenter: parent.verticalCenter
             text: header.section.emoji
             textFormat: Text.PlainText
             font.pixelSize: 20
         }
         Label {
             objectName: "sectionTitle"
-            Layout.maximumWidth: header.width - 80
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, Math.max(0, header.width - 80))
             text: header.section.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -35,8 +36,9 @@ ColumnLayout {
         }
         Rectangle {
             objectName: "sectionCount"
-            implicitWidth: Math.max(22, countLabel.implicitWidth + 14)
-            implicitHeight: 20
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(22, countLabel.implicitWidth + 14)
+            height: 20
             radius: 10
             color: Hud.alpha(Hud.accent, Hud.dark ? 0.24 : 0.16)
             Label {
@@ -48,7 +50,6 @@ ColumnLayout {
                 font.weight: Font.DemiBold
             }
         }
-        Item { Layout.fillWidth: true }
     }
     Label {
         objectName: "sectionBlurb"

@@ -58,7 +58,6 @@ public:
     QVariantList otherUpdates() const;
     bool allUpToDate() const;
     QVariantList sections() const;
-    std::optional<VonuUpdate> selfUpdate() const { return m_selfUpdate; }
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void checkUpdates();

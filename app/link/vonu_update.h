@@ -36,7 +36,6 @@ public:
     // Not installed on this device yet: never so where installs cannot be seen.
     bool install = false;
 
-    bool isSelf() const { return app.id == QLatin1String(vonuSelfId); }
     QString released() const { return vonuBuildDate(build); }
 };
 
