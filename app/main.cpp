@@ -4,6 +4,7 @@
 #include "root.h"
 #include "start_markers.h"
 #include "store/key_value_store.h"
+#include "system_proxy.h"
 #include "window_state.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ namespace {
 void prepareApplication(QQmlEngine* engine)
 {
     tuneProcessMemory();
+    useSystemProxy();
     QCoreApplication::setOrganizationName(QStringLiteral("QUOVAN"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumbrel"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
