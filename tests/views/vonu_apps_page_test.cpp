@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -45,6 +46,7 @@ class VonuAppsPageTest : public QObject {
     RecordingLauncher m_launcher;
 
     QQuickItem* item(const QString& name) const { return m_app->find(name); }
+    int downloads() const { return m_server->count("GET", "/static/vonu-apps.json"); }
     QString text(const QString& name) const { return item(name)->property("text").toString(); }
     bool shown(const QString& name) const
     {
@@ -93,13 +95,13 @@ private Q_SLOTS:
         QVERIFY(item("selfUpdateRow")->findChild<QQuickItem*>("updateOffer")->isVisible());
         QVERIFY(!shown("allUpToDate"));
         // The page's own check downloaded the catalogue again.
-        QCOMPARE(m_server->count("GET", "/static/vonu-apps.json"), 2);
+        QCOMPARE(downloads(), 2);
     }
 
     void siblingsAreListedBySectionAndOpenOnTheWeb()
     {
         start(false);
-        QTRY_COMPARE(m_server->count("GET", "/static/vonu-apps.json"), 1);
+        QTRY_COMPARE(downloads(), 1);
         openPage();
         QVERIFY(!shown("vonuAppsBadge"));
         QCOMPARE(item("vonuAppsButton")->property("tip").toString(), "QUOVAN apps");
@@ -134,6 +136,23 @@ private Q_SLOTS:
         QCOMPARE(shared.value("name"), "Asha");
         QVERIFY(!shared.contains("mobile"));
         QCOMPARE(shared.value("_by"), "lumbrel");
+    }
+
+    void comingBackWhileACheckRunsStartsNoOther()
+    {
+        start(false);
+        // The button's check of the run asks first.
+        QTRY_COMPARE(downloads(), 1);
+        m_server->hold("GET", "/static/vonu-apps.json");
+        QVERIFY(m_app->click(item("vonuAppsButton")));
+        QTRY_VERIFY(shown("checkingSpinner"));
+        QTRY_COMPARE(downloads(), 2);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        m_server->release();
+        QTRY_VERIFY(!shown("checkingSpinner"));
+        QCOMPARE(downloads(), 2);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_COMPARE(downloads(), 3);
     }
 
     void withNothingToShareConnectIsOff()
