@@ -13,7 +13,9 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -64,14 +66,19 @@ int main(int argc, char** argv)
     QObject::connect(chat, &ChatScreenController::checkingChanged, [&] { polls += chat->checking(); });
     QTest::qWait(2 * ChatScreenController::pollMs);
     polls = 0;
+    int frames = 0;
+    QObject::connect(&harness.view(), &QQuickWindow::frameSwapped, [&] { ++frames; });
     const double before = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    QTest::qWait(kIdleSeconds * 1000);
+    // An event loop that sleeps until its end: QTest::qWait would wake every 10 ms.
+    QEventLoop idle;
+    QTimer::singleShot(kIdleSeconds * 1000, &idle, &QEventLoop::quit);
+    idle.exec();
     const double used = cpuSeconds() - before;
     const double share = 100.0 * used / (clock.elapsed() / 1000.0);
-    std::printf("idle chat: %.3f s of processor time in %.1f s, %.2f %% of one core (budget %.0f %%), %d polls\n", used,
-                clock.elapsed() / 1000.0, share, kBudgetPercent, polls);
+    std::printf("idle chat: %.3f s of processor time in %.1f s, %.2f %% of one core (budget %.0f %%), %d polls, %d frames drawn\n",
+                used, clock.elapsed() / 1000.0, share, kBudgetPercent, polls, frames);
     if (polls < kIdleSeconds * 1000 / ChatScreenController::pollMs - 1)
         return fail("the chat did not poll every four seconds");
     return share < kBudgetPercent ? 0 : fail("over budget");

@@ -27,7 +27,7 @@ Item {
         readonly property real padding: 12
         anchors.right: row.mine ? parent.right : undefined
         anchors.left: row.mine ? undefined : parent.left
-        width: Math.min(row.maximumWidth, Math.max(body.implicitWidth, clockText.implicitWidth) + 2 * padding)
+        width: Math.min(row.maximumWidth, Math.max(natural.implicitWidth, clockText.implicitWidth) + 2 * padding)
         height: body.height + clockText.height + 2 + 2 * 8
         radius: 16
         color: Hud.containerHighest
@@ -47,6 +47,14 @@ Item {
             anchors.right: row.mine ? parent.right : undefined
             anchors.left: row.mine ? undefined : parent.left
             color: row.mine ? Hud.secondary : Hud.containerHighest
+        }
+        // The text's width unwrapped, apart from the wrapped one it sizes.
+        Text {
+            id: natural
+            visible: false
+            text: row.text
+            textFormat: Text.PlainText
+            font: body.font
         }
         Text {
             id: body

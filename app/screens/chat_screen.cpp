@@ -165,5 +165,5 @@ QCoro::Task<> openChatWith(QPointer<QObject> place, QPointer<LumbrelService> ser
     }
     QVariantMap properties;
     properties.insert(QStringLiteral("threadId"), *threadId);
-    co_await navigator->push(QUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/ChatScreen.qml")), properties);
+    co_await navigator->push(ChatScreenController::page(), properties);
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QTimer>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <exception>
 #include <optional>
@@ -41,6 +42,8 @@ public:
 
     // A message's time on the 24-hour clock in India Standard Time; empty for none.
     static QString clock(const std::optional<QDateTime>& time);
+    // The chat page, to push with its "threadId".
+    static QUrl page() { return QUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/ChatScreen.qml")); }
     // Whether a chat page shows that conversation now.
     static bool isShown(qint64 threadId);
 

@@ -11,7 +11,7 @@ HomeShellController::HomeShellController(QObject* parent) : QObject(parent), m_n
     connect(&m_watch, &QTimer::timeout, this, [this] { badges(); });
     m_watch.start();
     connect(&m_notices, &DesktopNotices::activated, this, [this](const QVariant& threadId) {
-        pushPage(QUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/ChatScreen.qml")), {{QStringLiteral("threadId"), threadId}});
+        pushPage(ChatScreenController::page(), {{QStringLiteral("threadId"), threadId}});
     });
 }
 

@@ -53,7 +53,7 @@ QCoro::Task<> InboxScreenController::runOpen(int index)
     QPointer<InboxScreenController> self(this);
     QVariantMap properties;
     properties.insert(QStringLiteral("threadId"), m_threads->at(index).id);
-    co_await m_navigator->push(QUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/ChatScreen.qml")), properties);
+    co_await m_navigator->push(ChatScreenController::page(), properties);
     if (self)
         co_await load();
 }

@@ -25,11 +25,11 @@ class ChatEndToEndTest : public QObject {
         return visual(app.find(page), name);
     }
     static int messages(AppHarness& app) { return in(app, "chatScreen", "messageList")->property("count").toInt(); }
+    // Empty until the last bubble has been made.
     static QString lastMessage(AppHarness& app)
     {
-        return visual(in(app, "chatScreen", QString("message_%1").arg(messages(app) - 1)), "messageText")
-            ->property("text")
-            .toString();
+        auto* text = visual(in(app, "chatScreen", QString("message_%1").arg(messages(app) - 1)), "messageText");
+        return text ? text->property("text").toString() : QString();
     }
     static bool settled(AppHarness& app) { return !app.find("navigator")->property("busy").toBool(); }
     static void send(AppHarness& app, const QString& text)
@@ -67,7 +67,7 @@ private Q_SLOTS:
         const int before = messages(meera);
         send(meera, "Coffee at the ghats tomorrow?");
         QTRY_COMPARE(messages(meera), before + 1);
-        QCOMPARE(lastMessage(meera), QString("Coffee at the ghats tomorrow?"));
+        QTRY_COMPARE(lastMessage(meera), QString("Coffee at the ghats tomorrow?"));
 
         AppHarness kabir(server.origin());
         signIn(kabir, "kabir", "lumbrel-demo");
@@ -81,13 +81,13 @@ private Q_SLOTS:
         QVERIFY(visual(row, "unreadBadge")->isVisible());
         QVERIFY(kabir.click(row));
         QTRY_VERIFY_WITH_TIMEOUT(kabir.find("chatScreen") && settled(kabir) && messages(kabir) > 0, 10000);
-        QCOMPARE(lastMessage(kabir), QString("Coffee at the ghats tomorrow?"));
+        QTRY_COMPARE(lastMessage(kabir), QString("Coffee at the ghats tomorrow?"));
         send(kabir, "Yes, at seven");
         QTRY_COMPARE(lastMessage(kabir), QString("Yes, at seven"));
 
         // Meera's chat has stayed open: the answer comes by its poll.
         QTRY_COMPARE_WITH_TIMEOUT(messages(meera), before + 2, 15000);
-        QCOMPARE(lastMessage(meera), QString("Yes, at seven"));
+        QTRY_COMPARE(lastMessage(meera), QString("Yes, at seven"));
         QVERIFY2(meera.warnings().isEmpty(), qPrintable(meera.warnings().join('\n')));
         QVERIFY2(kabir.warnings().isEmpty(), qPrintable(kabir.warnings().join('\n')));
     }
