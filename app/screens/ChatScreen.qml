@@ -94,12 +94,18 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: HudScrollBar {}
 
-        // To the end once the new rows are laid out and drawn.
-        function toEnd() { settle.restart() }
-        Timer {
-            id: settle
-            interval: 0
-            onTriggered: {
+        // To the end once the new rows have been drawn.
+        property bool endWanted: false
+        function toEnd() {
+            endWanted = true
+            if (page.Window.window)
+                page.Window.window.update()
+        }
+        Connections {
+            target: page.Window.window
+            enabled: list.endWanted
+            function onFrameSwapped() {
+                list.endWanted = false
                 if (!list.visible)
                     return
                 scroll.to = Math.max(list.originY, list.originY + list.contentHeight - list.height)
@@ -112,6 +118,8 @@ Page {
             property: "contentY"
             duration: 200
             easing.type: Easing.OutCubic
+            // Rows not made yet were only estimated: settle on the true end.
+            onFinished: list.positionViewAtEnd()
         }
 
         delegate: ChatBubble {

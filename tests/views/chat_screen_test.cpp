@@ -146,6 +146,26 @@ private Q_SLOTS:
         QTRY_VERIFY(in("chatScreen", "sayHello")->isVisible());
     }
 
+    void aLongChatOpensAtItsEnd()
+    {
+        QJsonArray items;
+        for (int id = 1; id <= 40; ++id)
+            items.append(message(id, QString("Message number %1").arg(id), id % 2 == 0));
+        m_server->onJson("GET", chatPath, 200, chatPage(items));
+        auto opened = m_app->root()->navigator()->push(QUrl("qrc:/qt/qml/Lumbrel/ChatScreen.qml"), {{"threadId", 7}});
+        QTRY_VERIFY(item("chatScreen") && settled());
+        auto* list = in("chatScreen", "messageList");
+        const auto inView = [&] {
+            auto* last = in("chatScreen", "message_39");
+            return last && list->mapRectToScene(list->boundingRect()).contains(last->mapRectToScene(last->boundingRect()));
+        };
+        QTRY_VERIFY(inView());
+        QVERIFY(!in("chatScreen", "message_0") || !list->mapRectToScene(list->boundingRect()).intersects(
+                    in("chatScreen", "message_0")->mapRectToScene(in("chatScreen", "message_0")->boundingRect())));
+        m_app->root()->navigator()->pop();
+        await(std::move(opened));
+    }
+
     void enterSendsAndShiftEnterBreaksTheLine()
     {
         m_server->onJson("GET", chatPath, 200, chatPage({}));
