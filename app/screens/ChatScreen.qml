@@ -47,6 +47,7 @@ Page {
         width: Math.min(implicitWidth, page.width - x - 64)
         height: page.header.height
         padding: 4
+        Accessible.name: controller.thread.name
         onClicked: controller.openProfile()
         contentItem: RowLayout {
             spacing: 10

@@ -10,6 +10,7 @@ ItemDelegate {
     required property var modelData
     readonly property bool unread: modelData.unread > 0
 
+    Accessible.name: modelData.name
     leftPadding: 16
     rightPadding: 16
     topPadding: 10
