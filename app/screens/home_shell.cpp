@@ -1,7 +1,19 @@
 #include "home_shell.h"
+#include "chat_screen.h"
 #include "legal/vonu_legal.h"
 #include "navigator.h"
 #include "utils/guarded.h"
+
+HomeShellController::HomeShellController(QObject* parent) : QObject(parent), m_notices(this), m_watch(this)
+{
+    m_watch.setObjectName(QStringLiteral("badgeWatch"));
+    m_watch.setInterval(watchMs);
+    connect(&m_watch, &QTimer::timeout, this, [this] { badges(); });
+    m_watch.start();
+    connect(&m_notices, &DesktopNotices::activated, this, [this](const QVariant& threadId) {
+        pushPage(ChatScreenController::page(), {{QStringLiteral("threadId"), threadId}});
+    });
+}
 
 QString HomeShellController::badgeText(qint64 count)
 {
@@ -44,9 +56,29 @@ QCoro::Task<> HomeShellController::badges()
     const auto counts = co_await guarded(this, m_service->badges(), [](std::exception_ptr) {});
     if (!counts || generation != m_badgesGeneration)
         co_return;
+    const bool rose = m_countsKnown && counts->messages > m_messages;
+    m_countsKnown = true;
     m_activity = counts->activity;
     m_messages = counts->messages;
     Q_EMIT changed();
+    if (rose)
+        co_await noticeNewMessage();
+}
+
+QCoro::Task<> HomeShellController::noticeNewMessage()
+{
+    const auto threads = co_await guarded(this, m_service->inbox(), [](std::exception_ptr) {});
+    if (!threads)
+        co_return;
+    // The newest conversation with an unread message from the other side,
+    // unless it is on screen already.
+    for (const DmThread& thread : *threads) {
+        if (thread.unread > 0 && !thread.lastMine) {
+            if (!ChatScreenController::isShown(thread.id))
+                m_notices.show(thread.name, thread.lastText, thread.id);
+            co_return;
+        }
+    }
 }
 
 void HomeShellController::push(const QUrl& page)
@@ -54,13 +86,13 @@ void HomeShellController::push(const QUrl& page)
     pushPage(page);
 }
 
-QCoro::Task<> HomeShellController::pushPage(QUrl page)
+QCoro::Task<> HomeShellController::pushPage(QUrl page, QVariantMap properties)
 {
     if (!m_navigator)
         co_return;
     QPointer<HomeShellController> self(this);
     setReelsActive(false);
-    co_await m_navigator->push(page);
+    co_await m_navigator->push(page, properties);
     if (!self)
         co_return;
     setReelsActive(m_selectedTab == 2);

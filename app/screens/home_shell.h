@@ -1,16 +1,18 @@
 #pragma once
 
 #include "api/lumbrel_service.h"
+#include "utils/desktop_notices.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class Navigator;
 
-// The signed-in member's home: the selected tab, the unread counts, and the
-// pages opened above it.
+// The signed-in member's home: the selected tab, the unread counts, the
+// pages opened above it, and a desktop notification when a message comes in.
 class HomeShellController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -22,7 +24,11 @@ class HomeShellController : public QObject {
     Q_PROPERTY(bool reelsActive READ reelsActive NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    explicit HomeShellController(QObject* parent = nullptr);
+
+    // How often the counts are asked for between the member's own moves, so
+    // that a message arriving meanwhile is noticed.
+    static constexpr int watchMs = 30000;
 
     int selectedTab() const { return m_selectedTab; }
     qint64 activityCount() const { return m_activity; }
@@ -40,7 +46,7 @@ public:
     Q_INVOKABLE void checkRules();
 
     QCoro::Task<> badges();
-    QCoro::Task<> pushPage(QUrl page);
+    QCoro::Task<> pushPage(QUrl page, QVariantMap properties = {});
 
 Q_SIGNALS:
     void changed();
@@ -50,6 +56,7 @@ Q_SIGNALS:
     void feedReload();
 
 private:
+    QCoro::Task<> noticeNewMessage();
     QCoro::Task<> runNewStory(QUrl composer);
     QCoro::Task<> runNewPost(QUrl composer);
     void setReelsActive(bool active);
@@ -60,5 +67,8 @@ private:
     int m_badgesGeneration = 0;
     qint64 m_activity = 0;
     qint64 m_messages = 0;
+    bool m_countsKnown = false;
+    DesktopNotices m_notices;
+    QTimer m_watch;
     bool m_reelsActive = false;
 };

@@ -482,6 +482,7 @@ TEST_F(Social, MessagesFlowWithAfterAndBadges)
     ASSERT_EQ(chat["items"].size(), 1u);
     EXPECT_EQ(chat["items"][0]["mine"], false);
     EXPECT_EQ(ok(get("neel", kApi + "/badges"))["messages"], badgeBefore);
+    EXPECT_EQ(ok(get("neel", kApi + "/dm"))["items"][0]["unread"], 0) << "read once opened";
     const int64_t last = chat["items"][0]["id"];
     EXPECT_TRUE(ok(get("neel", path + "?after=" + std::to_string(last)))["items"].empty());
     ok(json("neel", path + "/send", Json{{"text", "Yes!"}}));
