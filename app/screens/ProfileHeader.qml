@@ -146,6 +146,16 @@ Column {
                     enabled: !header.controller.busy
                     onClicked: header.controller.follow()
                 }
+                HudButton {
+                    objectName: "messageButton"
+                    visible: !header.profile.isMe
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    kind: "outlined"
+                    glyph: "chat_bubble_outline"
+                    text: qsTr("Message")
+                    onClicked: header.controller.message()
+                }
                 ToolButton {
                     objectName: "moreButton"
                     visible: !header.profile.isMe

@@ -1,4 +1,6 @@
 #include "profile_screen.h"
+
+#include "chat_screen.h"
 #include "i18n/i18n.h"
 #include "legal/vonu_legal.h"
 #include "nav.h"
@@ -201,6 +203,12 @@ void ProfileScreenController::openSaved()
 {
     if (m_navigator)
         m_navigator->push(pageUrl(QLatin1StringView("SavedScreen.qml")));
+}
+
+void ProfileScreenController::message()
+{
+    if (m_profile)
+        openChatWith(this, m_service, m_session, m_navigator, m_profile->owner);
 }
 
 void ProfileScreenController::signOut()

@@ -58,6 +58,7 @@ public:
     Q_INVOKABLE void edit();
     Q_INVOKABLE void open(int index);
     Q_INVOKABLE void openSaved();
+    Q_INVOKABLE void message();
     Q_INVOKABLE void signOut();
 
     QCoro::Task<> runReload();

@@ -146,11 +146,11 @@ private Q_SLOTS:
         QTest::newRow("own, opened") << "profileScreen" << QJsonObject{{"is_me", true}}
                                      << QStringList{"editButton", "savedButton"} << "" << "";
         QTest::newRow("other") << "profileScreen" << QJsonObject{}
-                               << QStringList{"followButton", "moreButton"} << "Follow" << "Block";
+                               << QStringList{"followButton", "messageButton", "moreButton"} << "Follow" << "Block";
         QTest::newRow("following") << "profileScreen" << QJsonObject{{"is_following", true}}
-                                   << QStringList{"followButton", "moreButton"} << "Following" << "Block";
+                                   << QStringList{"followButton", "messageButton", "moreButton"} << "Following" << "Block";
         QTest::newRow("blocked") << "profileScreen" << QJsonObject{{"i_blocked", true}}
-                                 << QStringList{"followButton", "moreButton", "blockedNote"} << "Follow" << "Unblock";
+                                 << QStringList{"followButton", "messageButton", "moreButton", "blockedNote"} << "Follow" << "Unblock";
     }
     void actionsFollowTheRelation()
     {
@@ -166,7 +166,8 @@ private Q_SLOTS:
         } else {
             openRavi(reply(profile(flags.value("is_me").toBool() ? "demo" : "ravi", flags)));
         }
-        for (const QString& name : {"editButton", "savedButton", "followButton", "moreButton", "blockedNote", "signOutButton"})
+        for (const QString& name : {"editButton", "savedButton", "followButton", "messageButton", "moreButton", "blockedNote",
+                                    "signOutButton"})
             QVERIFY2(visible(page, name) == shown.contains(name), qPrintable(name));
         if (!followText.isEmpty())
             QCOMPARE(text(page, "followButton"), followText);
@@ -193,6 +194,18 @@ private Q_SLOTS:
         QCOMPARE(count("profileScreen", "followersCount"), QString("0"));
         QCOMPARE(m_server->count("POST", ravi + "/follow"), 1);
         QVERIFY(part("profileScreen", "followButton")->property("enabled").toBool());
+    }
+
+    void messageOpensTheConversationWithTheOwner()
+    {
+        openRavi(reply(profile("ravi")));
+        m_server->onJson("POST", "/api/v1/lumbrel/dm/open", 200, {{"thread_id", 7}});
+        m_server->onJson("GET", "/api/v1/lumbrel/dm/7", 200,
+                         {{"thread", QJsonObject{{"id", 7}, {"peer", "ravi"}, {"peer_name", "Ravi"}}},
+                          {"items", QJsonArray{}}});
+        click("profileScreen", "messageButton");
+        QTRY_VERIFY(m_app->find("chatScreen"));
+        QCOMPARE(m_server->last("POST", "/api/v1/lumbrel/dm/open").json().value("user").toString(), QString("ravi"));
     }
 
     void blockAsksFirstAndUnblockDoesNot()
