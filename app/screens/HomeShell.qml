@@ -122,6 +122,7 @@ Page {
                 font.weight: Font.ExtraBold
                 font.letterSpacing: 1.2
             }
+            VonuHelpButton {}
             BadgedButton {
                 objectName: "activityButton"
                 glyph: "favorite_border"

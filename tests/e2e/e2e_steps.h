@@ -42,8 +42,32 @@ inline QString whereThingsStand(AppHarness& app, const ServerProcess& server)
     return screen + QStringLiteral("\nserver:\n") + server.logTail();
 }
 
-// Waits for the home page after signing in.
+// The item named `name` under `under`, in the visual tree.
+inline QQuickItem* findUnder(QQuickItem* under, const QString& name)
+{
+    if (!under || under->objectName() == name)
+        return under;
+    for (auto* child : under->childItems())
+        if (auto* found = findUnder(child, name))
+            return found;
+    return nullptr;
+}
+
+// The demo server's placements have arrived; closes their pop-ups, which
+// take every click while they show.
+inline void closePlacementPopups(AppHarness& app)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!app.root()->places()->items().isEmpty(), 30000);
+    while (auto* popup = app.find("placesPopup")) {
+        const QVariant shown = app.root()->places()->popup().value("id");
+        QVERIFY(app.click(findUnder(popup, "closePlace")));
+        QTRY_VERIFY(app.root()->places()->popup().value("id") != shown);
+    }
+}
+
+// Waits for the home page after signing in, with no placement pop-up over it.
 inline void waitForHome(AppHarness& app, const ServerProcess& server)
 {
     QTRY_VERIFY2_WITH_TIMEOUT(app.find("homePage"), qPrintable(whereThingsStand(app, server)), 30000);
+    closePlacementPopups(app);
 }
