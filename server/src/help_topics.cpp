@@ -220,8 +220,10 @@ const char *const kWords = R"JSON({
 
 std::map<std::string, Json> buildTopics()
 {
-    std::map<std::string, Json> topics{{"en", Json::parse(kEnglish)}};
-    for (const auto &[lang, words] : Json::parse(kWords).items()) {
+    std::map<std::string, Json> topics;
+    topics.emplace("en", Json::parse(kEnglish));
+    const Json languages = Json::parse(kWords);
+    for (const auto &[lang, words] : languages.items()) {
         Json list = topics.at("en");
         for (Json &topic : list) {
             const Json &w = words.at(topic["id"].get<std::string>());
