@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_harness.h"
+#include "link/vonu_places.h"
 #include "server_process.h"
 
 #include <QTest>
@@ -65,9 +66,21 @@ inline void closePlacementPopups(AppHarness& app)
     }
 }
 
-// Waits for the home page after signing in, with no placement pop-up over it.
+// Closes every placement for the day, as a member who wants the whole window.
+inline void closePlacements(AppHarness& app)
+{
+    closePlacementPopups(app);
+    VonuPlaces* places = app.root()->places();
+    for (const QVariant& place : places->top() + places->bottom()) {
+        const QString id = place.toMap().value("id").toString();
+        QVERIFY(app.click(findUnder(app.find("place_" + id), "closePlace")));
+        QTRY_VERIFY(places->closed().contains(id));
+    }
+}
+
+// Waits for the home page after signing in, with the whole window for it.
 inline void waitForHome(AppHarness& app, const ServerProcess& server)
 {
     QTRY_VERIFY2_WITH_TIMEOUT(app.find("homePage"), qPrintable(whereThingsStand(app, server)), 30000);
-    closePlacementPopups(app);
+    closePlacements(app);
 }

@@ -1,6 +1,5 @@
 #include "app_harness.h"
 #include "e2e_steps.h"
-#include "link/vonu_places.h"
 #include "server_process.h"
 
 #include <QTest>
@@ -28,7 +27,8 @@ private Q_SLOTS:
         {
             AppHarness first(m_server->origin(), options);
             signIn(first, "demo", "lumbrel-demo");
-            waitForHome(first, *m_server);
+            QTRY_VERIFY2_WITH_TIMEOUT(first.find("homePage"), qPrintable(whereThingsStand(first, *m_server)), 30000);
+            closePlacementPopups(first);
             QTRY_VERIFY(first.find("place_welcome-2026"));
             QVERIFY(findUnder(first.find("placesTop"), "place_welcome-2026"));
             QVERIFY(first.click(findUnder(first.find("place_welcome-2026"), "closePlace")));
@@ -49,6 +49,7 @@ private Q_SLOTS:
 
         click(second, "helpButton");
         QTRY_VERIFY(second.find("helpPage"));
+        QTRY_VERIFY(!second.find("navigator")->property("busy").toBool());
         QTRY_VERIFY(second.find("help-lumbrel-safety-false"));
         second.find("vonu-help-ask")->forceActiveFocus();
         type(second, "How do I block someone?");
@@ -57,7 +58,7 @@ private Q_SLOTS:
                                      && findUnder(second.find("helpChat0"), "helpSource0")->isVisible(), 10000);
         QVERIFY(!findUnder(second.find("helpChat0"), "helpAnswer")->property("text").toString().isEmpty());
         click(second, "helpSource0");
-        QTRY_VERIFY(second.find("help-lumbrel-safety-true"));
+        QTRY_VERIFY2(second.find("help-lumbrel-safety-true"), qPrintable(second.warnings().join('\n')));
         // The day's download has not brought the closed placement back.
         QVERIFY(!second.find("place_welcome-2026"));
         QVERIFY2(second.warnings().isEmpty(), qPrintable(second.warnings().join('\n')));
