@@ -1,5 +1,5 @@
 #include "vonu_help.h"
-#include "vonu_http.h"
+#include "vonu_send.h"
 #include "vonu_json.h"
 #include "vonu_link_text.h"
 #include "i18n/i18n.h"

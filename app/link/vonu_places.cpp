@@ -1,5 +1,5 @@
 #include "vonu_places.h"
-#include "vonu_http.h"
+#include "vonu_send.h"
 #include "vonu_json.h"
 #include "store/key_value_store.h"
 #include "utils/ist.h"

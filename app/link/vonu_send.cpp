@@ -1,4 +1,4 @@
-#include "vonu_http.h"
+#include "vonu_send.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
