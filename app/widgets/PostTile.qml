@@ -11,9 +11,17 @@ Item {
     readonly property string mark: post.media.length > 1 ? "collections" : post.isVideo ? "videocam" : ""
 
     signal tapped()
+    signal longPressed()
 
     implicitWidth: 120
     implicitHeight: width
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Post by %1").arg(post.name.length > 0 ? post.name : post.owner)
+    Accessible.description: post.caption
+    Keys.onSpacePressed: tile.tapped()
+    Keys.onReturnPressed: tile.tapped()
+    Keys.onEnterPressed: tile.tapped()
 
     Rectangle {
         objectName: "placeholder"
@@ -65,6 +73,21 @@ Item {
         blur: 6
     }
     TapHandler {
-        onTapped: tile.tapped()
+        // A press held into a long-press ends without a tap, even when what
+        // the long-press opened took the release.
+        property bool held: false
+        onPressedChanged: if (pressed) held = false
+        onTapped: if (!held) tile.tapped()
+        onLongPressed: {
+            held = true
+            tile.longPressed()
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: tile.activeFocus
+        color: "transparent"
+        border.width: 2
+        border.color: Hud.text
     }
 }

@@ -71,6 +71,9 @@ bool AppHarness::showSignedIn(FakeServer& server, const QString& username)
                   {{QStringLiteral("user"), QJsonObject{{QStringLiteral("username"), username}}}});
     // A quiet home: an empty feed, so no screen reports a failure by itself.
     server.onJson(QStringLiteral("GET"), QStringLiteral("/api/v1/lumbrel/feed"), 200, {});
+    server.onJson(QStringLiteral("GET"), QStringLiteral("/api/v1/lumbrel/u/") + username, 200,
+                  {{QStringLiteral("profile"), QJsonObject{{QStringLiteral("owner"), username},
+                                                           {QStringLiteral("is_me"), true}}}});
     m_store->setValue(QStringLiteral("lumbrel_session_user"), username);
     if (m_secrets)
         m_secrets->secret = QStringLiteral("tok");
