@@ -26,10 +26,6 @@ Item {
         navigator.pop()
     }
 
-<<<<<<< HEAD
-    // Every page is shown inside the window-wide zoom, with the placements around it.
-    VonuPlacesHost {
-=======
     // Enter on a focused button presses it, as Space does; fields and lists
     // that take Enter themselves never pass it up to here.
     function pressFocusedButton(event) {
@@ -45,11 +41,8 @@ Item {
     Keys.onReturnPressed: event => pressFocusedButton(event)
     Keys.onEnterPressed: event => pressFocusedButton(event)
 
-    // Every page is shown inside the window-wide zoom.
-    VonuZoom {
-        id: zoom
-        objectName: "zoom"
->>>>>>> main
+    // Every page is shown inside the window-wide zoom, with the placements around it.
+    VonuPlacesHost {
         anchors.fill: parent
 
         VonuZoom {
