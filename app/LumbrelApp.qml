@@ -3,7 +3,7 @@ import Lumbrel
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
-// The application root: the HUD theme, the zoom around the navigator with
+// The application root: the HUD theme, the placements and the zoom around the navigator with
 // the gate as its home page, the transient message bar, and the start of the session.
 Item {
     id: app
@@ -41,17 +41,21 @@ Item {
     Keys.onReturnPressed: event => pressFocusedButton(event)
     Keys.onEnterPressed: event => pressFocusedButton(event)
 
-    // Every page is shown inside the window-wide zoom.
-    VonuZoom {
-        id: zoom
-        objectName: "zoom"
+    // Every page is shown inside the window-wide zoom, with the placements around it.
+    VonuPlacesHost {
         anchors.fill: parent
 
-        StackView {
-            id: navigator
-            objectName: "navigator"
+        VonuZoom {
+            id: zoom
+            objectName: "zoom"
             anchors.fill: parent
-            initialItem: Gate {}
+
+            StackView {
+                id: navigator
+                objectName: "navigator"
+                anchors.fill: parent
+                initialItem: Gate {}
+            }
         }
     }
     Transition {

@@ -84,6 +84,21 @@ VonuUpdates* LumbrelRoot::updates()
     return m_updates;
 }
 
+VonuPlaces* LumbrelRoot::places()
+{
+    // The host's plug-ins are published on the engine, this root's parent.
+    if (!m_places)
+        m_places = new VonuPlaces(api()->origin(), store(), parent(), this);
+    return m_places;
+}
+
+VonuHelp* LumbrelRoot::help()
+{
+    if (!m_help)
+        m_help = new VonuHelp(api()->origin(), store(), m_navigator, parent(), this);
+    return m_help;
+}
+
 QString LumbrelRoot::lang() const
 {
     return appLang()->code();

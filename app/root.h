@@ -8,6 +8,8 @@
 #include "store/session.h"
 #include "link/vonu_registry.h"
 #include "link/vonu_update.h"
+#include "link/vonu_help.h"
+#include "link/vonu_places.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -27,6 +29,8 @@ class LumbrelRoot : public QObject {
     Q_PROPERTY(LumbrelService* service READ service CONSTANT)
     Q_PROPERTY(VonuRegistry* registry READ registry CONSTANT)
     Q_PROPERTY(VonuUpdates* updates READ updates CONSTANT)
+    Q_PROPERTY(VonuPlaces* places READ places CONSTANT)
+    Q_PROPERTY(VonuHelp* help READ help CONSTANT)
     Q_PROPERTY(QString lang READ lang NOTIFY langChanged)
     Q_PROPERTY(QStringList languages READ languages CONSTANT)
 
@@ -46,6 +50,8 @@ public:
     // The suite catalogue, with the content sync it starts, and the updates.
     VonuRegistry* registry();
     VonuUpdates* updates();
+    VonuPlaces* places();
+    VonuHelp* help();
     Navigator* navigator() const { return m_navigator; }
     Nav nav() { return Nav(session(), m_navigator); }
     std::shared_ptr<KeyValueStore> store();
@@ -72,6 +78,8 @@ private:
     LumbrelService* m_service = nullptr;
     VonuRegistry* m_registry = nullptr;
     VonuUpdates* m_updates = nullptr;
+    VonuPlaces* m_places = nullptr;
+    VonuHelp* m_help = nullptr;
     Navigator* m_navigator;
     bool m_started = false;
 };

@@ -125,6 +125,7 @@ Page {
             VonuAppsButton {
                 onOpenRequested: page => controller.push(page)
             }
+            VonuHelpButton {}
             BadgedButton {
                 objectName: "activityButton"
                 glyph: "favorite_border"

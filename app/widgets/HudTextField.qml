@@ -11,19 +11,21 @@ TextField {
     // An example shown in the empty field once its label has moved up.
     property string hint
     property bool hasTrailing: false
+    // One line with the hint inside it instead of a floating label.
+    property bool compact: false
     readonly property bool floated: activeFocus || text.length > 0
 
     color: Hud.text
     font.pixelSize: 15
     selectedTextColor: Hud.onAccent
     selectionColor: Hud.accent
-    placeholderText: floated ? hint : ""
+    placeholderText: floated || compact ? hint : ""
     placeholderTextColor: Hud.alpha(Hud.muted, 0.7)
     leftPadding: icon.length > 0 ? 44 : 12
     rightPadding: hasTrailing ? 48 : 12
-    topPadding: 24
+    topPadding: compact ? 10 : 24
     bottomPadding: 10
-    implicitHeight: 56
+    implicitHeight: compact ? 44 : 56
     Accessible.name: label
 
     background: Rectangle {
@@ -43,6 +45,7 @@ TextField {
     }
 
     Text {
+        visible: !field.compact
         x: field.leftPadding
         y: field.floated ? 7 : (field.height - height) / 2
         text: field.label

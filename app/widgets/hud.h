@@ -36,6 +36,8 @@ class Hud : public QObject {
     Q_PROPERTY(int bodyMediumSize MEMBER bodyMediumSize CONSTANT)
     Q_PROPERTY(int columnWidth MEMBER columnWidth CONSTANT)
     Q_PROPERTY(int bodySmallSize MEMBER bodySmallSize CONSTANT)
+    Q_PROPERTY(int titleSmallSize MEMBER titleSmallSize CONSTANT)
+    Q_PROPERTY(int headlineSmallSize MEMBER headlineSmallSize CONSTANT)
 
 public:
     explicit Hud(QObject* parent = nullptr);
@@ -70,6 +72,8 @@ public:
     const int titleMediumSize = 16;
     const int bodyMediumSize = 14;
     const int bodySmallSize = 12;
+    const int titleSmallSize = 14;
+    const int headlineSmallSize = 24;
     // The widest the column of posts gets; post pictures are decoded for it.
     const int columnWidth = 620;
 

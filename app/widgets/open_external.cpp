@@ -8,22 +8,26 @@
 #include <lumbrel_plugins/plugin_lookup.h>
 #include <lumbrel_plugins/url_launcher.h>
 
-QUrl externalLink(const QString& address)
+QUrl externalLink(const QString& address, LinkUse use)
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    // Links open in the browser only, never in other programs.
-    const bool allowed = url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-    return allowed ? url : QUrl();
+    const bool web = !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    const bool contact = use == LinkUse::Placement && !url.path().isEmpty()
+        && (scheme == QLatin1String("tel") || scheme == QLatin1String("mailto"));
+    return url.isValid() && (web || contact) ? url : QUrl();
+}
+
+bool launchExternal(QObject* plugins, const QUrl& url)
+{
+    auto* launcher = lumbrel::plugins::findPlugin<UrlLauncherInterface>(plugins);
+    return !url.isEmpty() && launcher && launcher->launch(url);
 }
 
 bool openExternal(QObject* screen, const QString& address)
 {
     auto* engine = screen ? qmlEngine(screen) : nullptr;
-    const QUrl url = externalLink(address);
-    auto* launcher = lumbrel::plugins::findPlugin<UrlLauncherInterface>(engine);
-    const bool opened = !url.isEmpty() && launcher && launcher->launch(url);
+    const bool opened = launchExternal(engine, externalLink(address));
     if (!opened && engine)
         LumbrelRoot::forEngine(engine)->navigator()->showMessage(t(QStringLiteral("Could not open the link.")));
     return opened;

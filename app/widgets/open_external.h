@@ -6,9 +6,18 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+// What an address is opened for: links open in the browser only; a
+// placement may also call or write to its sender.
+enum class LinkUse { Web, Placement };
+
 // The one rule for what leaves the app: an absolute http or https address
-// with a host opens in the browser; anything else gives an empty URL.
-QUrl externalLink(const QString& address);
+// with a host opens in the browser, and for a placement a tel or mailto
+// address too; anything else gives an empty URL.
+QUrl externalLink(const QString& address, LinkUse use = LinkUse::Web);
+
+// Hands url to the URL launcher published on `plugins` (the application's
+// QML engine); false when it is empty or nothing opened it.
+bool launchExternal(QObject* plugins, const QUrl& url);
 
 // Opens address in the system's browser (http and https only); when that
 // fails and screen is still shown, says so at the bottom of the window.

@@ -1,58 +1,12 @@
 // Rules acceptance, reports and the legal documents.
 #include "ratelimit.h"
 #include "report_reasons.h"
+#include "rule_texts.h"
 #include "social.h"
 
 namespace lumbrel {
 
 namespace {
-
-// The rule texts in one language; the server sends them as the member reads them.
-struct RuleTexts {
-    std::vector<std::string> platformPoints;
-    std::vector<std::string> socialPoints;
-    std::string platformAccept;
-    std::string privacyAccept;
-    std::string socialAccept;
-};
-
-const RuleTexts kEnglish = {
-    {"Be respectful. No harassment, hate speech, threats or bullying.",
-     "Share only what you have the right to share, and respect other people's privacy.",
-     "No sexual content involving minors, no violent extremism, no illegal goods or services.",
-     "Do not impersonate others or mislead people about who you are.",
-     "Label content made or changed with AI.",
-     "We act on reports and may remove content or accounts that break these rules."},
-    {"Post only photos and videos you took or have permission to share.",
-     "Ask before you tag people, and respect it when someone asks you to remove a post.",
-     "No spam, fake engagement or misleading links.",
-     "Stories disappear after 24 hours, but people can still take screenshots: share with care."},
-    "I have read and accept the platform rules and the Terms & Conditions.",
-    "I have read the Privacy Policy and agree to how my data is used.",
-    "I will follow the rules for sharing posts, stories, videos and comments.",
-};
-
-const RuleTexts kHindi = {
-    {"सम्मान से पेश आएँ। उत्पीड़न, नफ़रत भरी भाषा, धमकी या डराना-धमकाना नहीं।",
-     "केवल वही साझा करें जिसे साझा करने का आपको अधिकार है, और दूसरों की निजता का सम्मान करें।",
-     "नाबालिगों से जुड़ी यौन सामग्री, हिंसक उग्रवाद, अवैध सामान या सेवाएँ नहीं।",
-     "किसी और का रूप न धरें और अपनी पहचान के बारे में लोगों को गुमराह न करें।",
-     "AI से बनाई या बदली गई सामग्री पर लेबल लगाएँ।",
-     "हम रिपोर्ट पर कार्रवाई करते हैं और नियम तोड़ने वाली सामग्री या खाते हटा सकते हैं।"},
-    {"केवल वही फ़ोटो और वीडियो पोस्ट करें जो आपने खींचे हैं या जिन्हें साझा करने की अनुमति आपके पास है।",
-     "लोगों को टैग करने से पहले पूछें, और कोई पोस्ट हटाने को कहे तो उसकी बात मानें।",
-     "स्पैम, नकली एंगेजमेंट या भ्रामक लिंक नहीं।",
-     "स्टोरी 24 घंटे बाद गायब हो जाती हैं, पर लोग स्क्रीनशॉट ले सकते हैं: सोच-समझकर साझा करें।"},
-    "मैंने प्लेटफ़ॉर्म के नियम और नियम व शर्तें पढ़ ली हैं और उन्हें स्वीकार करता/करती हूँ।",
-    "मैंने गोपनीयता नीति पढ़ ली है और अपने डेटा के उपयोग से सहमत हूँ।",
-    "मैं पोस्ट, स्टोरी, वीडियो और टिप्पणियाँ साझा करने के नियमों का पालन करूँगा/करूँगी।",
-};
-
-// Languages without their own texts read the English ones.
-const RuleTexts &textsFor(const std::string &lang)
-{
-    return lang == "hi" || lang.rfind("hi-", 0) == 0 ? kHindi : kEnglish;
-}
 
 const std::vector<std::pair<std::string, std::string>> kDocuments = {
     {"guidelines", "Community Guidelines"},
@@ -130,7 +84,7 @@ void App::installLegal(httplib::Server &s)
         const User &me = c.me();
         auto [platformOk, platformReason] = ruleState(*c.db, me.id, "platform", kPlatformRulesVersion);
         auto [socialOk, socialReason] = ruleState(*c.db, me.id, "social", kSocialRulesVersion);
-        const RuleTexts &texts = textsFor(c.param("lang"));
+        const RuleTexts &texts = ruleTexts(c.param("lang"));
         Json reasons = Json::array();
         for (const auto &reason : reportReasons(c.param("lang")))
             reasons.push_back({{"key", reason.key}, {"label", reason.label}});
@@ -215,7 +169,7 @@ void App::installLegal(httplib::Server &s)
                                           "We keep your account, posts and messages to run the service.",
                                           "We never sell your data.",
                                           "You can ask for your data or for your account to be deleted at any time."}
-                                                     : kEnglish.platformPoints))
+                                                     : ruleTexts("en").platformPoints))
                     body += "<li>" + escapeHtml(p) + "</li>";
                 body += "</ul>";
             }

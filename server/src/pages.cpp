@@ -197,11 +197,12 @@ void App::installPages(httplib::Server &s)
 
     // The full help centre the app links to.
     get(s, "/help/?", [](Call &c) {
+        const Json &topics = helpTopics(c.param("lang"));
         std::string body = "<h1>🛟 Help &amp; support</h1><nav><ul>";
-        for (const auto &t : helpTopics())
+        for (const auto &t : topics)
             body += "<li><a href=\"#" + escapeHtml(t.value("id", "")) + "\">" + escapeHtml(t.value("title", "")) + "</a></li>";
         body += "</ul></nav>";
-        for (const auto &t : helpTopics()) {
+        for (const auto &t : topics) {
             body += "<section id=\"" + escapeHtml(t.value("id", "")) + "\"><h2>" + escapeHtml(t.value("icon", "📘")) + " " +
                     escapeHtml(t.value("title", "")) + "</h2><p>" + escapeHtml(t.value("purpose", "")) + "</p>";
             if (t.contains("steps"))

@@ -2,6 +2,7 @@
 // catalogue with its signed releases; content files for the app.
 #include "suite.h"
 
+#include "placement_texts.h"
 #include "ratelimit.h"
 #include "social.h"
 
@@ -26,53 +27,6 @@ const std::vector<SuiteApp> &suiteApps()
     return apps;
 }
 
-const Json &helpTopics()
-{
-    static const Json topics = Json::parse(R"JSON([
-  {"id": "lumbrel-start", "icon": "👋", "title": "Getting started with Lumbrel",
-   "summary": "Sign in, follow people and find your way around the four tabs.",
-   "purpose": "Lumbrel shows photos and videos from the people you follow, with stories on top.",
-   "steps": ["Sign in with your QUOVAN user name and password.", "Open Discover and follow a few people.", "Come back to Home to see their posts."],
-   "tips": ["Pull down on any list to refresh it."], "tags": ["start", "sign in", "tabs", "follow"]},
-  {"id": "lumbrel-post", "icon": "📷", "title": "Sharing a post",
-   "summary": "Publish up to ten photos and videos, or one video link.",
-   "purpose": "A post can hold up to ten photos and videos, or a single YouTube, Vimeo or video file link.",
-   "steps": ["Press New post.", "Choose photos and videos, or switch to Video link.", "Add a caption, tags, a place and people.", "Choose who can see it and press Share."],
-   "flow": ["The first picture is the cover.", "Unlisted posts are only seen by people with the link."],
-   "tags": ["post", "upload", "photo", "video", "share", "publish"]},
-  {"id": "lumbrel-stories", "icon": "⭕", "title": "Stories",
-   "summary": "Share a photo or video that disappears after 24 hours.",
-   "purpose": "Stories show at the top of the Home tab and disappear after 24 hours.",
-   "steps": ["Tap Your story in the stories bar.", "Pick one photo or video.", "Add a short caption and share."],
-   "tips": ["You can see how many people viewed your story."], "tags": ["story", "stories", "24 hours", "views"]},
-  {"id": "lumbrel-saved", "icon": "🔖", "title": "Saved posts and collections",
-   "summary": "Keep posts for later and sort them into collections.",
-   "purpose": "The bookmark on a post saves it; collections group your saved posts.",
-   "steps": ["Tap the bookmark on a post.", "Long-press it to pick a collection.", "Open You, then Saved, to see them."],
-   "tags": ["save", "saved", "bookmark", "collection"]},
-  {"id": "lumbrel-messages", "icon": "💬", "title": "Direct messages",
-   "summary": "Chat one to one with other members.",
-   "purpose": "Messages are private between you and one other member.",
-   "steps": ["Open Messages from the top bar.", "Press the pen to start a chat by user name.", "New messages arrive every few seconds while the chat is open."],
-   "tags": ["message", "chat", "dm", "inbox"]},
-  {"id": "lumbrel-safety", "icon": "🛡️", "title": "Blocking and reporting",
-   "summary": "Stop someone from following, commenting or messaging you.",
-   "purpose": "A blocked member cannot follow you, comment on your posts or message you.",
-   "steps": ["Open their profile.", "Press the menu and choose Block or Report."],
-   "tips": ["The person is not told who reported them."], "tags": ["block", "report", "safety", "abuse", "harassment"]},
-  {"id": "lumbrel-account", "icon": "🔐", "title": "Two-step sign-in",
-   "summary": "Protect your account with a one-time code.",
-   "purpose": "With the second step on, signing in also asks for a code from your authenticator app or a backup code.",
-   "steps": ["Enter your user name and password.", "Enter the six-digit code from your authenticator app.", "Lost your phone? Use one of your backup codes; each works once."],
-   "tags": ["password", "code", "two-step", "2fa", "backup code", "security", "sign in"]},
-  {"id": "lumbrel-reels", "icon": "🎬", "title": "Reels",
-   "summary": "Short videos, one per page.",
-   "purpose": "The Reels tab plays short videos; swipe up for the next one.",
-   "steps": ["Open the Reels tab.", "Swipe to move between videos.", "Tap the heart to like one."],
-   "tags": ["reels", "video", "shorts"]}
-])JSON");
-    return topics;
-}
 
 namespace {
 
@@ -157,29 +111,21 @@ const std::vector<ContentFile> &contentFiles()
 }
 
 // Placements for a language: a strip on top, a countdown below and a pop-up.
-// Languages without their own texts get the English ones.
 Json placements(const std::string &lang, const std::string &origin)
 {
-    const bool hi = lang == "hi" || lang.rfind("hi-", 0) == 0;
-    auto tr = [hi](const char *en, const char *hindi) { return hi ? hindi : en; };
+    const PlacementTexts &t = placementTexts(lang);
     return Json::array({
         {{"id", "welcome-2026"}, {"pos", "top"}, {"type", "text"},
          {"bg1", "#9B6BFF"}, {"bg2", "#FF3DCB"}, {"color", "#FFFFFF"},
-         {"title", tr("Welcome to Lumbrel", "लुम्ब्रेल में आपका स्वागत है")},
-         {"text", tr("Share your first story — it disappears after 24 hours.",
-                     "अपनी पहली स्टोरी साझा करें — यह 24 घंटे बाद गायब हो जाती है।")},
-         {"label", tr("Read the guidelines", "दिशानिर्देश पढ़ें")}, {"url", origin + "/legal/guidelines"}},
+         {"title", t.welcomeTitle}, {"text", t.welcomeText},
+         {"label", t.welcomeLabel}, {"url", origin + "/legal/guidelines"}},
         {{"id", "photo-walk-2027"}, {"pos", "bottom"}, {"type", "countdown"},
-         {"title", tr("Community photo walk", "सामुदायिक फ़ोटो वॉक")},
-         {"until", "2027-01-26T07:00"}, {"after", tr("The photo walk has started!", "फ़ोटो वॉक शुरू हो गई है!")},
-         {"label", tr("How to join", "कैसे जुड़ें")}, {"url", origin + "/help/#lumbrel-start"}},
+         {"title", t.walkTitle}, {"until", "2027-01-26T07:00"}, {"after", t.walkAfter},
+         {"label", t.walkLabel}, {"url", origin + "/help/#lumbrel-start"}},
         {{"id", "monsoon-contest-2026"}, {"pos", "popup"}, {"type", "text"},
          {"bg1", "#1B1440"}, {"bg2", "#3D1A6E"}, {"color", "#FFFFFF"},
-         {"title", tr("Monsoon photo contest", "मानसून फ़ोटो प्रतियोगिता")},
-         {"text", tr("Post your best rain photo with #monsoon before the month ends. The winners go on the Discover tab.",
-                     "महीने के अंत से पहले #monsoon के साथ बारिश की अपनी सबसे अच्छी फ़ोटो पोस्ट करें। "
-                     "जीतने वाली फ़ोटो डिस्कवर टैब पर दिखेंगी।")},
-         {"label", tr("How to post", "पोस्ट कैसे करें")}, {"url", origin + "/help/#lumbrel-post"}},
+         {"title", t.contestTitle}, {"text", t.contestText},
+         {"label", t.contestLabel}, {"url", origin + "/help/#lumbrel-post"}},
     });
 }
 
@@ -204,7 +150,7 @@ void App::installSuite(httplib::Server &s)
 
     get(s, "/api/v1/help/app/([^/]+)", [](Call &c) {
         requireHelpApp(c.req.matches[1]);
-        c.reply({{"topics", helpTopics()}});
+        c.reply({{"topics", helpTopics(c.param("lang"))}});
     });
 
     post(s, "/api/v1/help/ask", [askLimit](Call &c) {
@@ -220,7 +166,8 @@ void App::installSuite(httplib::Server &s)
         // Topics ranked by how many of the question's words they contain.
         std::vector<std::pair<int, const Json *>> ranked;
         const auto asked = words(question);
-        for (const auto &t : helpTopics()) {
+        // Answered from the topics in the member's language.
+        for (const auto &t : helpTopics(optString(body, "lang").value_or("en"))) {
             const std::string text = topicText(t);
             int score = 0;
             for (const auto &w : asked)

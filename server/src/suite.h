@@ -21,7 +21,9 @@ struct SuiteApp {
 };
 const std::vector<SuiteApp> &suiteApps();
 
-// Help topics of the "lumbrel" app, in the shape the help centre reads.
-const Json &helpTopics();
+// Help topics of the "lumbrel" app, in the shape the help centre reads,
+// worded in `lang` ("ta", "ta-IN", …); English for a language the server has
+// no words for.
+const Json &helpTopics(const std::string &lang = "en");
 
 } // namespace lumbrel

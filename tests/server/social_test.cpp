@@ -656,7 +656,7 @@ TEST_F(Social, RulesMustBeAcceptedBeforePostingAndReportsAreKept)
     refused(json("demo", "/legal/api/report", Json{{"kind", "post"}, {"target_id", "1"}, {"reason", reason}}), 400);
 }
 
-TEST_F(Social, ReportReasonsComeInTheAskedLanguage)
+TEST_F(Social, ReportReasonsAndRulesComeInTheAskedLanguage)
 {
     auto reasonsIn = [](const std::string &lang) {
         std::vector<std::pair<std::string, std::string>> reasons;
@@ -670,6 +670,16 @@ TEST_F(Social, ReportReasonsComeInTheAskedLanguage)
     EXPECT_EQ(english.front(), (std::pair<std::string, std::string>{"spam", "Spam or misleading"}));
     EXPECT_EQ(reasonsIn("fr"), english) << "a language the server does not speak reads English";
     EXPECT_EQ(reasonsIn("ta-IN"), reasonsIn("ta"));
+
+    // The rule texts too, in every language of the app.
+    auto rulesIn = [](const std::string &lang) {
+        const Json status = ok(get("demo", "/legal/api/status?lang=" + lang));
+        return std::vector<Json>{status["platform"]["points"], status["platform"]["accept_text"],
+                                 status["platform"]["privacy_text"], status["social"]["points"],
+                                 status["social"]["accept_text"]};
+    };
+    const auto englishRules = rulesIn("en");
+    EXPECT_EQ(rulesIn("fr"), englishRules);
 
     // Every language the app can show: the same keys in the same order, each label its own.
     std::ifstream catalogue(LUMBREL_CLIENT_CATALOGUE);
@@ -686,6 +696,11 @@ TEST_F(Social, ReportReasonsComeInTheAskedLanguage)
             labels.insert(reasons[i].second);
         }
         EXPECT_EQ(labels.size(), reasons.size());
+        const auto rules = rulesIn(lang);
+        for (size_t i = 0; i < rules.size(); ++i) {
+            EXPECT_EQ(rules[i].size(), englishRules[i].size());
+            EXPECT_NE(rules[i], englishRules[i]);
+        }
     }
 }
 

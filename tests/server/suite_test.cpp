@@ -73,6 +73,35 @@ TEST_F(Suite, HelpTopicsAndAnswersCiteTheirSources)
     EXPECT_TRUE(other.json["error"].is_string());
 }
 
+TEST_F(Suite, HelpSpeaksEveryLanguageOfTheApp)
+{
+    const Json english = server->get("/api/v1/help/app/lumbrel").json["topics"];
+    std::ifstream catalogue(LUMBREL_CLIENT_CATALOGUE);
+    const Json languages = Json::parse(catalogue);
+    for (const auto &[lang, texts] : languages.items()) {
+        SCOPED_TRACE(lang);
+        const Json topics = server->get("/api/v1/help/app/lumbrel?lang=" + lang).json["topics"];
+        ASSERT_EQ(topics.size(), english.size());
+        for (size_t i = 0; i < topics.size(); ++i) {
+            EXPECT_EQ(topics[i]["id"], english[i]["id"]);
+            for (const char *k : {"title", "summary", "purpose", "steps"})
+                EXPECT_NE(topics[i][k], english[i][k]) << k;
+            EXPECT_EQ(topics[i]["steps"].size(), english[i]["steps"].size());
+        }
+    }
+    EXPECT_EQ(server->get("/api/v1/help/app/lumbrel?lang=fr").json["topics"], english);
+
+    // A question in Hindi is answered from the Hindi topics.
+    const Json hindi = server->get("/api/v1/help/app/lumbrel?lang=hi-IN").json["topics"];
+    auto a = server->postJson("/api/v1/help/ask",
+                              Json{{"app", "lumbrel"}, {"question", "रील्स?"}, {"lang", "hi"}});
+    ASSERT_EQ(a.status, 200) << a.body;
+    ASSERT_FALSE(a.json["sources"].empty()) << a.body;
+    EXPECT_EQ(a.json["sources"][0]["id"], "lumbrel-reels");
+    EXPECT_EQ(a.json["sources"][0]["title"], hindi.back()["title"]);
+    EXPECT_NE(a.json["answer"].get<std::string>().find(hindi.back()["purpose"].get<std::string>()), std::string::npos);
+}
+
 TEST(SuiteLimits, QuestionsAndTicketsAreRateLimitedWith429)
 {
     ServerProcess server(std::vector<std::string>{});
@@ -129,15 +158,22 @@ TEST_F(Suite, PlacementsGiveATopStripAndAPopupPerLanguage)
             EXPECT_FALSE(byPos[pos][k].get<std::string>().empty()) << pos << " " << k;
         }
 
-    // Hindi has its own texts under the same ids; a language without texts reads English.
-    auto hi = server->get("/api/v1/apps/placements?app=lumbrel&lang=hi").json["items"];
-    auto ta = server->get("/api/v1/apps/placements?app=lumbrel&lang=ta").json["items"];
-    ASSERT_EQ(hi.size(), en.json["items"].size());
-    for (size_t i = 0; i < hi.size(); ++i) {
-        EXPECT_EQ(hi[i]["id"], en.json["items"][i]["id"]);
-        EXPECT_NE(hi[i]["title"], en.json["items"][i]["title"]);
-        EXPECT_EQ(ta[i]["title"], en.json["items"][i]["title"]);
+    // Every language the app can show has its own texts under the same ids;
+    // a language the server does not speak reads English.
+    std::ifstream catalogue(LUMBREL_CLIENT_CATALOGUE);
+    const Json languages = Json::parse(catalogue);
+    ASSERT_EQ(languages.size(), 16u);
+    for (const auto &[lang, texts] : languages.items()) {
+        SCOPED_TRACE(lang);
+        auto items = server->get("/api/v1/apps/placements?app=lumbrel&lang=" + lang).json["items"];
+        ASSERT_EQ(items.size(), en.json["items"].size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i]["id"], en.json["items"][i]["id"]);
+            for (const char *k : {"title", "label"})
+                EXPECT_NE(items[i][k], en.json["items"][i][k]) << k;
+        }
     }
+    EXPECT_EQ(server->get("/api/v1/apps/placements?app=lumbrel&lang=fr").json, en.json);
     EXPECT_TRUE(server->get("/api/v1/apps/placements?app=other").json["items"].empty());
 }
 
