@@ -23,14 +23,22 @@ Item {
         navigator: Root.navigator
         reel: page.reel
         active: page.playing
-        onMediaChanged: page.showMedia()
+        onMediaChanged: {
+            // A player starts a turn later, so that the page left behind has
+            // stopped its own first: a player stopping while another starts
+            // holds the UI thread until the new one gives up waiting for it.
+            if (controller.media.source)
+                Qt.callLater(page.showMedia)
+            else
+                page.showMedia()
+        }
     }
 
     function showMedia() {
         if (controller.media.source)
-            media.setSource(controller.media.source, controller.media.properties)
+            mediaView.setSource(controller.media.source, controller.media.properties)
         else
-            media.source = ""
+            mediaView.source = ""
     }
     Component.onCompleted: showMedia()
 
@@ -41,14 +49,14 @@ Item {
     Image {
         objectName: "reelPoster"
         anchors.fill: parent
-        visible: media.status !== Loader.Ready && status === Image.Ready
+        visible: mediaView.status !== Loader.Ready && status === Image.Ready
         source: controller.poster
         sourceSize: Qt.size(1080, 1080)
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
     }
     Loader {
-        id: media
+        id: mediaView
         objectName: "reelMedia"
         anchors.fill: parent
     }
