@@ -72,8 +72,8 @@ Item {
     component ShadowText: Text {
         textFormat: Text.PlainText
         color: "white"
-        layer.enabled: true
-        layer.effect: SoftGlow { color: Qt.rgba(0, 0, 0, 0.8); blur: 6 }
+        style: Text.Raised
+        styleColor: Qt.rgba(0, 0, 0, 0.7)
     }
 
     Column {

@@ -59,7 +59,11 @@ Item {
     ListView {
         id: pages
         objectName: "reelPages"
-        anchors.fill: parent
+        // Pages keep to the column, so the texts stay near the upright video.
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, Hud.columnWidth)
         visible: count > 0
         model: controller.reels
         orientation: ListView.Vertical
