@@ -26,6 +26,21 @@ Item {
         navigator.pop()
     }
 
+    // Enter on a focused button presses it, as Space does; fields and lists
+    // that take Enter themselves never pass it up to here.
+    function pressFocusedButton(event) {
+        const focused = Window.activeFocusItem
+        if (!focused || focused.checkable === undefined || typeof focused.clicked !== "function") {
+            event.accepted = false
+            return
+        }
+        if (focused.checkable)
+            focused.toggle()
+        focused.clicked()
+    }
+    Keys.onReturnPressed: event => pressFocusedButton(event)
+    Keys.onEnterPressed: event => pressFocusedButton(event)
+
     // Every page is shown inside the window-wide zoom.
     VonuZoom {
         id: zoom

@@ -3,6 +3,9 @@
 #include "process_tuning.h"
 #include "root.h"
 #include "start_markers.h"
+#include "store/key_value_store.h"
+#include "system_proxy.h"
+#include "window_state.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,6 +25,7 @@ namespace {
 void prepareApplication(QQmlEngine* engine)
 {
     tuneProcessMemory();
+    useSystemProxy();
     QCoreApplication::setOrganizationName(QStringLiteral("QUOVAN"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumbrel"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -80,6 +84,7 @@ extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
     markFrameShowing(view, QStringLiteral("loginScreen"), "sign-in frame");
 
     view->setTitle(QStringLiteral("Lumbrel"));
+    new WindowStateKeeper(view, KeyValueStore::defaultPath());
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     waitUntilLoaded(component);
     markStartUp("view compiled");

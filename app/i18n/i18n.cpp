@@ -1,4 +1,6 @@
 #include "i18n.h"
+
+#include "link/vonu_link_text.h"
 #include "store/key_value_store.h"
 
 #include <QFile>
@@ -160,7 +162,10 @@ void setLang(KeyValueStore& store, const QString& code)
     }
 }
 
-QString CatalogueTranslator::translate(const char*, const char* sourceText, const char*, int) const
+QString CatalogueTranslator::translate(const char* context, const char* sourceText, const char*, int) const
 {
-    return t(QString::fromUtf8(sourceText));
+    const QString text = QString::fromUtf8(sourceText);
+    if (context && qstrcmp(context, vonuTextContext) == 0)
+        return rt(text);
+    return t(text);
 }

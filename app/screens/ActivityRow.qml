@@ -11,6 +11,7 @@ ItemDelegate {
     required property ActivityScreenController controller
 
     objectName: "activityRow"
+    Accessible.name: modelData.name + " " + controller.line(modelData, Root.lang)
     padding: 12
     topPadding: 10
     bottomPadding: 10

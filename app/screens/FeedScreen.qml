@@ -35,9 +35,13 @@ Item {
         width: 78
         height: 96
         padding: 0
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: label
         background: Rectangle {
             radius: 12
             color: bubble.down ? Hud.alpha(Hud.accent, 0.12) : "transparent"
+            border.width: bubble.visualFocus ? 2 : 0
+            border.color: Hud.text
         }
         contentItem: Column {
             spacing: 4

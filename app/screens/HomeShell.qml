@@ -197,9 +197,15 @@ Page {
         required property var modelData
         readonly property bool selected: controller.selectedTab === index
         padding: 6
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.PageTab
+        Accessible.name: modelData.label
+        Accessible.selected: selected
         background: Rectangle {
             radius: 14
             color: tabButton.selected ? Hud.alpha(Hud.accent, shell.wide ? 0.18 : 0.20) : "transparent"
+            border.width: tabButton.visualFocus ? 2 : 0
+            border.color: Hud.text
         }
         contentItem: Column {
             spacing: 2
@@ -314,6 +320,7 @@ Page {
     RoundButton {
         id: newPost
         objectName: "newPostButton"
+        Accessible.name: qsTr("New post")
         visible: controller.selectedTab !== 2
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -3,9 +3,15 @@ import Lumbrel
 import QtQuick.Controls
 
 // The tooltip of the control it is declared in, in the HUD colours: shown
-// while that control is hovered, below it unless there is no room.
+// while that control is hovered, below it unless there is no room. Its text
+// is also the control's name for screen readers (icon buttons have no other).
 ToolTip {
     id: tip
+
+    Component.onCompleted: {
+        if (parent && parent.Accessible.name === "")
+            parent.Accessible.name = Qt.binding(() => tip.text)
+    }
 
     visible: parent !== null && parent.hovered === true && text.length > 0
     delay: 400

@@ -19,6 +19,8 @@ Item {
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         clip: true
+        Accessible.role: Accessible.Graphic
+        Accessible.name: qsTr("Photo")
     }
     Rectangle {
         objectName: "brokenPicture"

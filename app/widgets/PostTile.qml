@@ -14,6 +14,13 @@ Item {
 
     implicitWidth: 120
     implicitHeight: width
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Post by %1").arg(post.name.length > 0 ? post.name : post.owner)
+    Accessible.description: post.caption
+    Keys.onSpacePressed: tile.tapped()
+    Keys.onReturnPressed: tile.tapped()
+    Keys.onEnterPressed: tile.tapped()
 
     Rectangle {
         objectName: "placeholder"
@@ -66,5 +73,12 @@ Item {
     }
     TapHandler {
         onTapped: tile.tapped()
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: tile.activeFocus
+        color: "transparent"
+        border.width: 2
+        border.color: Hud.text
     }
 }

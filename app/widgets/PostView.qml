@@ -22,6 +22,9 @@ Item {
 
     implicitWidth: 400
     implicitHeight: column.implicitHeight
+    Accessible.role: Accessible.ListItem
+    Accessible.name: qsTr("Post by %1").arg(shown.name.length > 0 ? shown.name : shown.owner)
+    Accessible.description: shown.caption
 
     PostViewController {
         id: controller

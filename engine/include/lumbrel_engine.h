@@ -113,6 +113,8 @@ LUMBREL_ENGINE_EXPORT void LumbrelResyncOutputStreams();
 LUMBREL_ENGINE_EXPORT void LumbrelViewSetTitle(LumbrelViewRef view, const char* title);
 LUMBREL_ENGINE_EXPORT void LumbrelViewSetGeometry(LumbrelViewRef view, int x, int y, int width, int height);
 LUMBREL_ENGINE_EXPORT void LumbrelViewShow(LumbrelViewRef view);
+// Shows a hidden or minimised view again, above the other windows, with the keyboard.
+LUMBREL_ENGINE_EXPORT void LumbrelViewBringToFront(LumbrelViewRef view);
 
 // Runs the event loop until the view's window is closed (exit code 0) or the
 // application ends the loop with a code of its own, and returns that code.

@@ -365,6 +365,18 @@ void LumbrelViewShow(LumbrelViewRef view)
     }
 }
 
+void LumbrelViewBringToFront(LumbrelViewRef view)
+{
+    if (!view) {
+        return;
+    }
+    ViewWindow* window = viewWindow(view);
+    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
 int LumbrelEngineRun(LumbrelEngineRef engine)
 {
     if (!engine) {

@@ -1,7 +1,9 @@
 // lumbrel_desktop on Linux: the view is the top-level window itself, so the
 // host places it and shows it through the engine instead of re-parenting it.
+#include "command_line.h"
 #include "lumbrel_engine.h"
 #include "plugin_registration.h"
+#include "single_instance.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -37,8 +39,32 @@ int startFailed()
 
 int main(int argc, char** argv)
 {
+    const auto line = lumbrel::host::parseCommandLine({argv + 1, argv + argc});
+    switch (line.action) {
+    case lumbrel::host::CommandLine::Action::PrintVersion:
+        std::fputs(lumbrel::host::versionText().c_str(), stdout);
+        return 0;
+    case lumbrel::host::CommandLine::Action::PrintHelp:
+        std::fputs(lumbrel::host::usageText().c_str(), stdout);
+        return 0;
+    case lumbrel::host::CommandLine::Action::Refuse:
+        std::fprintf(stderr, "lumbrel_desktop: unknown option %s\n%s", line.refused.c_str(),
+                     lumbrel::host::usageText().c_str());
+        return 2;
+    case lumbrel::host::CommandLine::Action::Start:
+        break;
+    }
+
+    lumbrel::host::SingleInstance instance;
+    if (!instance.isFirst()) {
+        lumbrel::host::SingleInstance::bringFirstForward(argc, argv);
+        return 0;
+    }
+
     const std::string project = (programFolder(argv[0]) / "data").string();
-    const std::vector<const char*> entryArguments(argv + 1, argv + argc);
+    std::vector<const char*> entryArguments;
+    for (const std::string& argument : line.entryArguments)
+        entryArguments.push_back(argument.c_str());
 
     LumbrelEngineProject properties;
     properties.project_path = project.c_str();
@@ -62,6 +88,7 @@ int main(int argc, char** argv)
     }
 
     lumbrel::host::registerPlugins(engine);
+    instance.onLaterStart([view] { LumbrelViewBringToFront(view); });
 
     LumbrelViewSetTitle(view, "Lumbrel");
     LumbrelViewSetGeometry(view, windowX, windowY, windowWidth, windowHeight);

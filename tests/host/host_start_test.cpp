@@ -37,6 +37,9 @@ private slots:
     void windowAppearsAfterFirstFrameAndClosesWithZero_data();
     void windowAppearsAfterFirstFrameAndClosesWithZero();
     void realVideoPlaysWithoutFreezingTheWindow();
+    void ownOptionsAnswerWithoutAWindow_data();
+    void aSecondStartLeavesTheFirstAlone();
+    void ownOptionsAnswerWithoutAWindow();
 
 private:
     // A fresh folder with the program and, when appLibrary names one of the
@@ -289,6 +292,90 @@ void HostStartTest::realVideoPlaysWithoutFreezingTheWindow()
     QVERIFY2(outcome.finished, "closing the window did not end the program");
     QCOMPARE(outcome.exitStatus, QProcess::NormalExit);
     QVERIFY2(outcome.exitCode == 0, (out + outcome.out + outcome.err).constData());
+}
+
+
+void HostStartTest::ownOptionsAnswerWithoutAWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("lumbrel_desktop 1.0.0+1\n") << QString();
+    QTest::newRow("help wins over what follows")
+        << QStringList{"alpha", "--help", "--bogus"} << 0 << QStringLiteral("Usage: lumbrel_desktop") << QString();
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString()
+                                    << QStringLiteral("lumbrel_desktop: unknown option --bogus\nUsage: lumbrel_desktop");
+    QTest::newRow("the toolkit's options pass") << QStringList{"-platform", "offscreen", "-reverse", "--version"} << 0
+                                                << QStringLiteral("lumbrel_desktop 1.0.0+1\n") << QString();
+    QTest::newRow("unknown short option") << QStringList{"-x", "--version"} << 2 << QString()
+                                          << QStringLiteral("unknown option -x");
+}
+
+// The program's own options are answered before any engine or window.
+void HostStartTest::ownOptionsAnswerWithoutAWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir folder;
+    const QString program = layOut(folder, QStringLiteral("test-app"));
+    QVERIFY(!program.isEmpty());
+    XDisplay display;
+    QVERIFY(display.isOpen());
+    display.takeMappedWindows();
+    QProcess process;
+    start(process, program, arguments, QProcessEnvironment::systemEnvironment());
+    const Outcome outcome = finish(process, display);
+
+    QVERIFY2(outcome.finished, "the program did not end");
+    QCOMPARE(outcome.exitCode, exitCode);
+    QCOMPARE(outcome.windowsMapped, 0);
+    QVERIFY2(out.isEmpty() ? outcome.out.isEmpty() : QString::fromUtf8(outcome.out).startsWith(out),
+             outcome.out.constData());
+    QVERIFY2(err.isEmpty() ? outcome.err.isEmpty() : QString::fromUtf8(outcome.err).contains(err),
+             outcome.err.constData());
+}
+
+// A second start while the program runs opens nothing and ends; once the
+// first has ended, the next start is a full one again.
+void HostStartTest::aSecondStartLeavesTheFirstAlone()
+{
+    QTemporaryDir folder;
+    const QString program = layOut(folder, QStringLiteral("test-app"));
+    QVERIFY(!program.isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LUMBREL_TEST_APP"));
+    XDisplay display;
+    QVERIFY(display.isOpen());
+    display.takeMappedWindows();
+
+    QProcess first;
+    start(first, program, {}, environment);
+    const XWindowId window = waitForWindow(first, display);
+    QVERIFY2(window != 0, first.readAllStandardError().constData());
+
+    QProcess second;
+    start(second, program, {}, environment);
+    const Outcome secondOutcome = finish(second, display);
+    QVERIFY2(secondOutcome.finished, "the second start did not end");
+    QCOMPARE(secondOutcome.exitCode, 0);
+    QCOMPARE(secondOutcome.windowsMapped, 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(display.isViewable(window));
+
+    display.requestClose(window);
+    QCOMPARE(finish(first, display).exitCode, 0);
+
+    QProcess third;
+    start(third, program, {}, environment);
+    const XWindowId again = waitForWindow(third, display);
+    QVERIFY2(again != 0, third.readAllStandardError().constData());
+    display.requestClose(again);
+    QCOMPARE(finish(third, display).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(HostStartTest)

@@ -1,4 +1,5 @@
 #include "i18n/i18n.h"
+#include "link/vonu_link_text.h"
 #include "store/key_value_store.h"
 
 #include <QDirIterator>
@@ -121,6 +122,47 @@ private Q_SLOTS:
         QCoreApplication::removeTranslator(&translator);
     }
 
+    void suiteTextsComeFromTheSuiteTableFirst()
+    {
+        KeyValueStore store(write("{}"));
+        // The app's own catalogue translates "Cancel" differently, and knows a text the table lacks.
+        initI18n(store, write(R"({"ta":{"Cancel":"app-cancel","Sign in":"உள்நுழை"},"sa":{"Cancel":"sa-cancel"}})"));
+        struct Case { const char* lang; QString text; QString expected; };
+        const QList<Case> cases{
+            {"ta", "Cancel", "ரத்துசெய்"},
+            {"hi", "Help & support", "मदद और सहायता"},
+            {"ta", "Sign in", "உள்நுழை"},
+            {"en", "Cancel", "Cancel"},
+            {"sa", "Cancel", "sa-cancel"},
+            {"mr", "Not a suite text", "Not a suite text"},
+        };
+        for (const auto& c : cases) {
+            setLang(store, c.lang);
+            QCOMPARE(rt(c.text), c.expected);
+        }
+        setLang(store, "en");
+    }
+
+    void suiteTextsInViewsFollowTheLanguage()
+    {
+        KeyValueStore store(write("{}"));
+        initI18n(store, write(catalogue));
+        setLang(store, "en");
+        QQmlEngine engine;
+        CatalogueTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        connect(appLang(), &AppLang::changed, &engine, [&engine] { engine.retranslate(); });
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nText { text: qsTranslate(\"vonu\", \"Help & support\") + qsTr(\"Sign in\") }", QUrl());
+        std::unique_ptr<QObject> text(component.create());
+        QVERIFY(text);
+        QCOMPARE(text->property("text").toString(), QString("Help & supportSign in"));
+        setLang(store, "hi");
+        QCOMPARE(text->property("text").toString(), QString("मदद और सहायतासाइन इन करें"));
+        setLang(store, "en");
+        QCoreApplication::removeTranslator(&translator);
+    }
+
     void everyViewTextIsTranslated()
     {
         QFile file(":/assets/i18n.json");
@@ -143,6 +185,17 @@ private Q_SLOTS:
             }
         }
         QVERIFY(texts > 20);
+        static const QRegularExpression suiteText(
+            QStringLiteral("qsTranslate\\(\"vonu\", \"((?:[^\"\\\\]|\\\\.)*)\"\\)"));
+        for (QDirIterator it(":/qt/qml/Lumbrel", {"*.qml"}, QDir::Files); it.hasNext();) {
+            QFile view(it.next());
+            QVERIFY(view.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(view.readAll());
+            for (auto match = suiteText.globalMatch(source); match.hasNext();) {
+                const QString text = match.next().captured(1);
+                QVERIFY2(hasSuiteText(text), qPrintable(text + " (" + view.fileName() + ")"));
+            }
+        }
     }
 
     void shippedCatalogueCoversEveryLanguage()

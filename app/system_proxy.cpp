@@ -1,0 +1,8 @@
+#include "system_proxy.h"
+
+#include <QNetworkProxyFactory>
+
+void useSystemProxy()
+{
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+}
