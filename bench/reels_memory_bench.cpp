@@ -99,7 +99,6 @@ int main(int argc, char** argv)
         return 1;
     }
     FakeServer server;
-    server.onJson("GET", "/api/v1/videos/feed", 200, feedPage(0));
     for (int id = 1; id <= kReels; ++id) {
         const QString clip = media.origin() + "/media/seed/reels/" + kClips[id % 6] + ".mp4";
         server.onJson("GET", QString("/api/v1/videos/v/%1").arg(id), 200,
@@ -113,6 +112,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the application did not start\n");
         return 1;
     }
+    server.onJson("GET", "/api/v1/videos/feed", 200, feedPage(0));
+    QMetaObject::invokeMethod(harness.find(QStringLiteral("reelsScreen")), "reload");
     auto* pages = harness.find(QStringLiteral("reelPages"));
     harness.find(QStringLiteral("homePage"))->findChild<HomeShellController*>()->select(2);
 

@@ -68,7 +68,6 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<FakeServer>();
         m_server->on("GET", "/media/a.png", {200, greenPng(), "image/png", 0, {}});
-        m_server->onJson("GET", kFeed, 200, reels(1, 3, false));
         for (int id = 1; id <= 12; ++id)
             m_server->onJson("GET", playPath(id), 200,
                              {{"play", QJsonObject{{"type", "file"}, {"url", QString("/media/reel-%1.mp4").arg(id)}}},
@@ -77,6 +76,10 @@ private Q_SLOTS:
         m_players = std::make_unique<FakeVideoPlayers>();
         m_players->publishOn(m_app->view().engine());
         QVERIFY(m_app->showSignedIn(*m_server));
+        // The tab's own first load found none; three reels come with the next.
+        m_server->onJson("GET", kFeed, 200, reels(1, 3, false));
+        QMetaObject::invokeMethod(m_app->find("reelsScreen"), "reload");
+        QTRY_COMPARE(m_app->find("reelPages")->property("count").toInt(), 3);
     }
     void cleanup()
     {
