@@ -8,7 +8,7 @@ namespace {
 
 QUrl page(const char* file)
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/") + QLatin1String(file));
+    return pageUrl(QLatin1StringView(file));
 }
 
 // A free coroutine: a Nav is a small value that may be gone before the report ends.

@@ -6,6 +6,11 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+QUrl pageUrl(QLatin1StringView file)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/") + file);
+}
+
 void Navigator::attach(QQuickItem* stack)
 {
     m_stack = stack;
@@ -78,6 +83,11 @@ QCoro::Task<QVariant> Navigator::openSheet(QUrl sheet, QVariantMap properties)
         co_return QVariant();
     QQmlEngine* engine = qmlEngine(m_stack);
     QQmlComponent component(engine, sheet);
+    // Qt 6.4 crashes creating from a component that failed to load.
+    if (!component.isReady()) {
+        qWarning("%s", qPrintable(component.errorString()));
+        co_return QVariant();
+    }
     properties.insert(QStringLiteral("parent"), QVariant::fromValue(m_stack->window()->contentItem()));
     QPointer<QObject> popup = component.createWithInitialProperties(properties, qmlContext(m_stack));
     if (!popup) {

@@ -9,6 +9,9 @@
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 
+// The address of a page, sheet or dialog of the module by its file name.
+QUrl pageUrl(QLatin1StringView file);
+
 // Turns a signal known only by name (of a private Qt class) into one that
 // can be awaited.
 class SignalRelay : public QObject {

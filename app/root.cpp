@@ -1,6 +1,7 @@
 #include "root.h"
 #include "server_origin.h"
 #include "i18n/i18n.h"
+#include "link/vonu_content.h"
 
 #include <QQmlEngine>
 
@@ -65,6 +66,22 @@ LumbrelService* LumbrelRoot::service()
     if (!m_service)
         m_service = new LumbrelService(api(), this);
     return m_service;
+}
+
+VonuRegistry* LumbrelRoot::registry()
+{
+    if (!m_registry) {
+        auto* content = new VonuContent(api()->origin(), store(), VonuContent::defaultFolder(), this);
+        m_registry = new VonuRegistry(api()->origin(), store(), content, this);
+    }
+    return m_registry;
+}
+
+VonuUpdates* LumbrelRoot::updates()
+{
+    if (!m_updates)
+        m_updates = new VonuUpdates(registry(), this);
+    return m_updates;
 }
 
 QString LumbrelRoot::lang() const

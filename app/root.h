@@ -6,6 +6,8 @@
 #include "nav.h"
 #include "navigator.h"
 #include "store/session.h"
+#include "link/vonu_registry.h"
+#include "link/vonu_update.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -23,6 +25,8 @@ class LumbrelRoot : public QObject {
     Q_PROPERTY(Session* session READ session CONSTANT)
     Q_PROPERTY(Navigator* navigator READ navigator CONSTANT)
     Q_PROPERTY(LumbrelService* service READ service CONSTANT)
+    Q_PROPERTY(VonuRegistry* registry READ registry CONSTANT)
+    Q_PROPERTY(VonuUpdates* updates READ updates CONSTANT)
     Q_PROPERTY(QString lang READ lang NOTIFY langChanged)
     Q_PROPERTY(QStringList languages READ languages CONSTANT)
 
@@ -39,6 +43,9 @@ public:
     Api* api();
     Session* session();
     LumbrelService* service();
+    // The suite catalogue, with the content sync it starts, and the updates.
+    VonuRegistry* registry();
+    VonuUpdates* updates();
     Navigator* navigator() const { return m_navigator; }
     Nav nav() { return Nav(session(), m_navigator); }
     std::shared_ptr<KeyValueStore> store();
@@ -63,6 +70,8 @@ private:
     Api* m_api = nullptr;
     Session* m_session = nullptr;
     LumbrelService* m_service = nullptr;
+    VonuRegistry* m_registry = nullptr;
+    VonuUpdates* m_updates = nullptr;
     Navigator* m_navigator;
     bool m_started = false;
 };

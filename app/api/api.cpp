@@ -34,7 +34,9 @@ QString Api::abs(const QString& path) const
 {
     if (path.isEmpty())
         return path;
-    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")))
+    // A picture held in memory (a chosen photo) is already whole.
+    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"))
+        || path.startsWith(QLatin1String("data:")))
         return path;
     return m_origin + (path.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + path;
 }

@@ -71,6 +71,7 @@ public:
     QString cookieName() const { return m_cookieName; }
     void setCookieName(QString name) { m_cookieName = std::move(name); }
 
+    // Addresses that are already whole (http, https, data) stay as they are.
     Q_INVOKABLE QString abs(const QString& path) const;
     QUrl uri(const QString& path, const Query& query = {}) const;
     // The common headers of every request, as sent.

@@ -1,6 +1,7 @@
 #include "vonu_link_text.h"
 
 #include "i18n/i18n.h"
+#include "link/vonu_apps.h"
 #include "vonu_link_text_table.h"
 
 #include <QHash>
@@ -36,4 +37,10 @@ QString rt(const QString& text)
 bool hasSuiteText(const QString& text)
 {
     return rowsByText().contains(text);
+}
+
+QString vonuAbout(const VonuApp& app)
+{
+    const QString own = app.aboutByLang.value(appLang()->code());
+    return own.isEmpty() ? rt(app.about) : own;
 }

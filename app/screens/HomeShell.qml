@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import QtQuick.Controls.Material
 
 // The signed-in member's home: four tabs that stay alive, the title bar with
-// activity, messages, language and theme, and the "New post" button.
+// the QUOVAN apps, activity, messages, language and theme, and the "New post" button.
 Page {
     id: shell
     objectName: "homePage"
@@ -121,6 +121,9 @@ Page {
                 font.pixelSize: 19
                 font.weight: Font.ExtraBold
                 font.letterSpacing: 1.2
+            }
+            VonuAppsButton {
+                onOpenRequested: page => controller.push(page)
             }
             BadgedButton {
                 objectName: "activityButton"
@@ -288,6 +291,10 @@ Page {
                     id: ownProfile
                     username: Root.session.username
                     asTab: true
+                    Connections {
+                        target: controller
+                        function onOwnProfileReload() { ownProfile.reload() }
+                    }
                 }
             }
             Item {

@@ -1,10 +1,9 @@
 import QtQuick
 import Lumbrel
 import QtQuick.Controls
-import QtQuick.Layouts
 
-// A member's profile (placeholder until the profile screen exists). As the
-// You tab it shows who is signed in and the way to sign out.
+// A member's profile: the header card and their posts as a grid. Opened for
+// anyone with an app bar of its name, or as the You tab without one.
 Page {
     id: page
 
@@ -12,7 +11,12 @@ Page {
     required property bool asTab
 
     objectName: asTab ? "ownProfile" : "profileScreen"
-    title: "@" + username
+    title: profileController.hasProfile ? profileController.profile.display : username
+
+    function reload() {
+        profileController.reload()
+    }
+
     header: TitleBar {
         visible: !page.asTab
         height: visible ? implicitHeight : 0
@@ -20,38 +24,73 @@ Page {
         showBack: true
         onBack: Root.navigator.pop()
     }
-    background: Item {}
+    background: HudBackdrop {
+        visible: !page.asTab
+    }
 
-    HudPanel {
+    ProfileScreenController {
+        id: profileController
+        service: Root.service
+        session: Root.session
+        navigator: Root.navigator
+        username: page.username
+    }
+
+    BusyIndicator {
         anchors.centerIn: parent
-        width: Math.min(420, parent.width - 40)
-        visible: page.asTab
+        visible: !profileController.hasProfile && profileController.loading
+        running: visible
+    }
 
-        ColumnLayout {
+    Column {
+        objectName: "profileError"
+        anchors.centerIn: parent
+        width: Math.min(parent.width, 420)
+        spacing: 8
+        visible: !profileController.hasProfile && !profileController.loading
+        EmptyState {
             width: parent.width
-            spacing: 16
+            icon: "wifi_off"
+            text: qsTr(profileController.error)
+        }
+        HudButton {
+            objectName: "tryAgainButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Try again")
+            onClicked: profileController.reload()
+        }
+    }
 
-            Avatar {
-                Layout.alignment: Qt.AlignHCenter
-                size: 78
-                name: page.username
-            }
-            Label {
-                objectName: "signedInText"
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: qsTr("Signed in as %1").arg(page.username)
-                color: Hud.text
-                font.pixelSize: Hud.titleMediumSize
-                font.weight: Font.Bold
+    PostGrid {
+        id: grid
+        anchors.fill: parent
+        visible: profileController.hasProfile
+        model: profileController.posts
+        loading: profileController.loading
+        onTapped: index => profileController.open(index)
+        onRefreshRequested: profileController.reload()
+
+        header: ProfileHeader {
+            width: grid.width
+            controller: profileController
+            asTab: page.asTab
+            postCount: grid.count
+        }
+        footer: Item {
+            width: grid.width
+            height: profileController.hasMore ? 72 : 60
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: profileController.hasMore && profileController.loading
+                running: visible
             }
             HudButton {
-                objectName: "signOutButton"
-                Layout.fillWidth: true
-                text: qsTr("Sign out")
-                onClicked: Root.session.signOut()
+                objectName: "loadMoreButton"
+                anchors.centerIn: parent
+                visible: profileController.hasMore && !profileController.loading
+                kind: "outlined"
+                text: qsTr("Load more")
+                onClicked: profileController.loadMore()
             }
         }
     }

@@ -140,6 +140,17 @@ Page {
         }
     }
 
+    // A shade under the bar and the header, so they read over bright pictures.
+    Rectangle {
+        width: parent.width
+        height: 96
+        visible: controller.hasSet
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.45) }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
+
     // The progress bar: one segment per story of the member.
     Row {
         id: segments
@@ -208,8 +219,10 @@ Page {
                 width: parent.width
                 spacing: 0
                 visible: false
+                // The name keeps its room; the age gives way first.
                 Text {
                     objectName: "storyOwner"
+                    Layout.preferredWidth: implicitWidth
                     Layout.fillWidth: true
                     Layout.maximumWidth: implicitWidth
                     text: controller.set.isMe ? qsTr("Your story") : controller.set.name
@@ -221,12 +234,14 @@ Page {
                 }
                 Text {
                     objectName: "storyAge"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 0
                     text: "   " + VFormat.ago(controller.item.createdAt, Root.lang)
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     color: Qt.rgba(1, 1, 1, 0.7)
                     font.pixelSize: 12
                 }
-                Item { Layout.fillWidth: true }
             }
             SoftGlow {
                 anchors.fill: label

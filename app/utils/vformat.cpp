@@ -109,3 +109,8 @@ QString VFormat::ago(const QDateTime& time, const QString& lang) const
 {
     return agoIn(time, QDateTime::currentDateTimeUtc(), lang);
 }
+
+int gridColumns(qreal windowWidth)
+{
+    return windowWidth >= 900 ? 5 : windowWidth >= 600 ? 4 : 3;
+}

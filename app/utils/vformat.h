@@ -16,6 +16,8 @@ QString compactNum(qint64 n);
 QString clock(std::chrono::milliseconds duration);
 // Whether an address names a video file rather than a picture.
 bool isVideoUrl(const QString& address);
+// Columns of a picture grid in a window this wide: 5 from 900, 4 from 600, else 3.
+int gridColumns(qreal windowWidth);
 
 // The same formatters for views.
 class VFormat : public QObject {
@@ -32,4 +34,5 @@ public:
     Q_INVOKABLE QString compactNum(qint64 n) const { return ::compactNum(n); }
     Q_INVOKABLE QString clock(qint64 milliseconds) const { return ::clock(std::chrono::milliseconds(milliseconds)); }
     Q_INVOKABLE bool isVideoUrl(const QString& address) const { return ::isVideoUrl(address); }
+    Q_INVOKABLE int gridColumns(qreal windowWidth) const { return ::gridColumns(windowWidth); }
 };

@@ -11,6 +11,7 @@ Item {
     readonly property string mark: post.media.length > 1 ? "collections" : post.isVideo ? "videocam" : ""
 
     signal tapped()
+    signal longPressed()
 
     implicitWidth: 120
     implicitHeight: width
@@ -72,7 +73,15 @@ Item {
         blur: 6
     }
     TapHandler {
-        onTapped: tile.tapped()
+        // A press held into a long-press ends without a tap, even when what
+        // the long-press opened took the release.
+        property bool held: false
+        onPressedChanged: if (pressed) held = false
+        onTapped: if (!held) tile.tapped()
+        onLongPressed: {
+            held = true
+            tile.longPressed()
+        }
     }
     Rectangle {
         anchors.fill: parent

@@ -5,6 +5,7 @@
 #include "navigator.h"
 #include "store/session.h"
 #include "utils/guarded.h"
+#include "widgets/collection_picker.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -152,9 +153,18 @@ void PostViewController::showError(std::exception_ptr failure)
 
 void PostViewController::saveToCollection()
 {
-    // Collections arrive with the saved posts; until then the picker only says so.
-    if (m_navigator)
-        m_navigator->showMessage(t(QStringLiteral("Collections are coming soon.")));
+    runSaveToCollection();
+}
+
+QCoro::Task<> PostViewController::runSaveToCollection()
+{
+    QPointer<PostViewController> self(this);
+    const bool filed = co_await showCollectionPicker(this, m_service, m_session, m_navigator, m_post);
+    if (!filed || !self)
+        co_return;
+    PostCard::Changes saved;
+    saved.saved = true;
+    set(m_post.copyWith(saved));
 }
 
 void PostViewController::share(const QString& address)

@@ -59,6 +59,7 @@ public:
     Q_INVOKABLE void save();
     QCoro::Task<> runSave();
     Q_INVOKABLE void saveToCollection();
+    QCoro::Task<> runSaveToCollection();
     Q_INVOKABLE void share(const QString& address);
     Q_INVOKABLE void report();
     Q_INVOKABLE void openProfile();

@@ -39,13 +39,15 @@ private Q_SLOTS:
         AppHarness second(m_server->origin(), realKeyring);
         QVERIFY(second.show());
         waitForHome(second, *m_server);
-        QCOMPARE(second.find("signedInText")->property("text").toString(), QString("Signed in as demo"));
+        QTRY_COMPARE(second.find("profileHandle")->property("text").toString(), QString("@demo"));
 
         // Signing out ends the session on the server and empties the secret service.
         const QString signedOutToken = *token;
         click(second, "railTab3");
         QTRY_VERIFY(second.find("signOutButton")->isVisible());
         click(second, "signOutButton");
+        QTRY_VERIFY(second.find("confirmButton") && second.find("confirmButton")->isVisible());
+        click(second, "confirmButton");
         QTRY_VERIFY2_WITH_TIMEOUT(second.find("loginScreen"), qPrintable(whereThingsStand(second, *m_server)), 30000);
         QTRY_VERIFY(!await(keychain.read()));
         Api api(m_server->origin());
@@ -72,7 +74,7 @@ private Q_SLOTS:
         app.find("codeField")->setProperty("text", ServerProcess::totp("LUMBRELDEMOASHA2TOTPSECRETKEY234"));
         QTest::keyClick(&app.view(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(app.find("homePage"), 30000);
-        QCOMPARE(app.find("signedInText")->property("text").toString(), QString("Signed in as asha"));
+        QTRY_COMPARE(app.find("profileHandle")->property("text").toString(), QString("@asha"));
     }
 };
 

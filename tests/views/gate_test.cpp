@@ -48,7 +48,7 @@ private Q_SLOTS:
         QVERIFY(app.find("waitingPage"));
         server.release();
         QTRY_VERIFY(app.find("homePage"));
-        QCOMPARE(app.find("signedInText")->property("text").toString(), QString("Signed in as demo"));
+        QCOMPARE(app.find("ownProfile")->property("username").toString(), QString("demo"));
         expectNoWarnings(app);
     }
 
@@ -83,6 +83,7 @@ private Q_SLOTS:
         server.onJson("GET", "/api/v1/auth/me", 200, me);
         server.onJson("POST", "/api/v1/auth/logout", 200, {});
         server.onJson("POST", "/api/v1/auth/login", 200, {{"token", "t2"}, {"user", QJsonObject{{"username", "demo"}}}});
+        server.onJson("GET", "/api/v1/lumbrel/u/demo", 200, {{"profile", QJsonObject{{"owner", "demo"}, {"is_me", true}}}});
         AppHarness app(server);
         storeSignIn(app, "demo");
         QVERIFY(app.show());
@@ -91,6 +92,8 @@ private Q_SLOTS:
 
         QVERIFY(app.click(app.find("railTab3")));
         QVERIFY(app.click(app.find("signOutButton")));
+        QTRY_VERIFY(app.find("confirmButton"));
+        QVERIFY(app.click(app.find("confirmButton")));
         QTRY_VERIFY(app.find("loginScreen"));
         QCOMPARE(server.count("POST", "/api/v1/auth/logout"), 1);
 

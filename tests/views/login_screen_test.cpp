@@ -64,7 +64,7 @@ private Q_SLOTS:
         QTRY_VERIFY2(m_app->find("homePage"), qPrintable(QString::number(m_server->requests().size())));
         QCOMPARE(m_server->count("POST", "/api/v1/auth/login"), 1);
         QCOMPARE(m_server->last("POST", "/api/v1/auth/login").json(), QJsonObject({{"username", "demo"}, {"password", "secret"}}));
-        QCOMPARE(text("signedInText"), QString("Signed in as demo"));
+        QCOMPARE(m_app->find("ownProfile")->property("username").toString(), QString("demo"));
     }
 
     void codeStepAfterPasswordStep()
