@@ -69,11 +69,13 @@ bool AppHarness::showSignedIn(FakeServer& server, const QString& username)
 {
     server.onJson(QStringLiteral("GET"), QStringLiteral("/api/v1/auth/me"), 200,
                   {{QStringLiteral("user"), QJsonObject{{QStringLiteral("username"), username}}}});
-    // A quiet home: an empty feed, so no screen reports a failure by itself.
+    // A quiet home: empty tabs, so no screen reports a failure by itself.
     server.onJson(QStringLiteral("GET"), QStringLiteral("/api/v1/lumbrel/feed"), 200, {});
     server.onJson(QStringLiteral("GET"), QStringLiteral("/api/v1/lumbrel/u/") + username, 200,
                   {{QStringLiteral("profile"), QJsonObject{{QStringLiteral("owner"), username},
                                                            {QStringLiteral("is_me"), true}}}});
+    server.onJson(QStringLiteral("GET"), QStringLiteral("/api/v1/lumbrel/discover"), 200, {});
+    server.onJson(QStringLiteral("GET"), QStringLiteral("/api/v1/videos/feed"), 200, {});
     m_store->setValue(QStringLiteral("lumbrel_session_user"), username);
     if (m_secrets)
         m_secrets->secret = QStringLiteral("tok");
