@@ -99,7 +99,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("help-chat-true"));
         QCOMPARE(item("vonu-help-search")->property("text").toString(), QString());
         QVERIFY(item("help-post-false"));
-        QVERIFY(item("help-chat-true")->mapToScene({0, 0}).y() < item("help-post-false")->mapToScene({0, 0}).y());
+        QTRY_VERIFY(item("help-chat-true")->mapToScene({0, 0}).y() < item("help-post-false")->mapToScene({0, 0}).y());
 
         click("help-post-false");
         QTRY_VERIFY(findText(item("help-post-false"), "1. Press New post."));

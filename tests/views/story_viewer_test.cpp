@@ -236,11 +236,11 @@ private Q_SLOTS:
         QCOMPARE(part("storyCaption")->property("text").toString(), QString("<b>Hi</b>"));
         QCOMPARE(part("storyCaption")->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(part("storyViews")->property("text").toString(), QString("1 view"));
-        QTRY_COMPARE(part("storyPicture")->property("status").toInt(), 1); // Image.Ready
-
-        // Space holds the bar where it is; again, it runs on from there.
+        // Space holds the bar where it is (so a slow picture cannot outlast
+        // it); again, it runs on from there.
         key(Qt::Key_Space);
         QVERIFY(bar()->property("paused").toBool());
+        QTRY_COMPARE(part("storyPicture")->property("status").toInt(), 1); // Image.Ready
         const double reached = viewer()->property("progress").toDouble();
         QTest::qWait(100);
         QCOMPARE(viewer()->property("progress").toDouble(), reached);
