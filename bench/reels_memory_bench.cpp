@@ -1,4 +1,5 @@
-// Resident memory and live players while paging through 50 reels.
+// Resident memory, live players and the window's answers while paging
+// through 50 reels.
 //
 // Serves the reels feed (five pages of ten) from a scripted server whose play
 // records point at the demo reels on a real lumbrel-server, which streams
@@ -8,6 +9,9 @@
 // page, its peak and its level after the fiftieth page, and the most players
 // ever alive at once; exits 1 when more than one player was alive or the
 // memory after 50 pages is more than 20 MiB above its level after the first.
+// A 5 ms heartbeat on the UI thread measures, for each change of reel, the
+// longest the thread was busy; exits 1 when the median change held it for
+// more than 150 ms.
 #include "app_harness.h"
 #include "fake_server.h"
 #include "real_video_players.h"
@@ -22,13 +26,17 @@
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int kReels = 50;
 constexpr int kPageSize = 10;
 constexpr double kBudgetMb = 20.0;
+constexpr double kBudgetStallMs = 150.0;
 const char* const kClips[] = {"dandelions", "drop", "storm", "stream", "sunset", "trail"};
 
 double residentMb()
@@ -139,7 +147,18 @@ int main(int argc, char** argv)
     }
     settle(1500);
     const double firstMb = residentMb();
+    QElapsedTimer sinceBeat;
+    double longestStallMs = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longestStallMs = std::max(longestStallMs, sinceBeat.nsecsElapsed() / 1e6);
+        sinceBeat.restart();
+    });
+    heartbeat.start(5);
+    std::vector<double> stallsMs;
     for (int index = 1; index < kReels; ++index) {
+        sinceBeat.restart();
+        longestStallMs = 0;
         // The feed's next page, for when the pager asks for it.
         server.onJson("GET", "/api/v1/videos/feed", 200, feedPage(qMin(index / kPageSize + 1, kReels / kPageSize - 1)));
         QTest::keyClick(&harness.view(), Qt::Key_Down);
@@ -148,7 +167,11 @@ int main(int argc, char** argv)
                          pages->property("currentIndex").toInt(), pages->property("count").toInt());
             return 1;
         }
+        stallsMs.push_back(longestStallMs);
     }
+    heartbeat.stop();
+    std::sort(stallsMs.begin(), stallsMs.end());
+    const double medianStallMs = stallsMs[stallsMs.size() / 2];
     settle(1500);
     const double lastMb = residentMb();
     peakMb = qMax(peakMb, lastMb);
@@ -158,5 +181,7 @@ int main(int argc, char** argv)
                 peakMb, kReels, lastMb);
     std::printf("growth over %d reels: %.1f MB (budget %.0f MB)\n", kReels, lastMb - firstMb, kBudgetMb);
     std::printf("most players alive at once: %d (allowed 1)\n", mostAlive);
-    return mostAlive <= 1 && lastMb - firstMb <= kBudgetMb ? 0 : 1;
+    std::printf("longest UI stall per change of reel: median %.0f ms, p90 %.0f ms, worst %.0f ms (budget: median %.0f ms)\n",
+                medianStallMs, stallsMs[stallsMs.size() * 9 / 10], stallsMs.back(), kBudgetStallMs);
+    return mostAlive <= 1 && lastMb - firstMb <= kBudgetMb && medianStallMs <= kBudgetStallMs ? 0 : 1;
 }

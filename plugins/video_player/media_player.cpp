@@ -1,8 +1,11 @@
 #include "media_player.h"
 
+#include "player_reaper.h"
+
 #include <QAudioOutput>
 #include <QMediaMetaData>
 #include <QMediaTimeRange>
+#include <QVideoFrame>
 #include <QVideoSink>
 
 #include <algorithm>
@@ -61,7 +64,16 @@ void MediaPlayer::initialise(std::function<void(bool ok)> done)
     m_player->setLoops(m_looping ? QMediaPlayer::Infinite : 1);
     m_connections = new QObject;
     m_alive = std::make_shared<MediaPlayer*>(this);
-    setVideoSink(m_sink);
+    // The backend draws into a sink of our own, handed on to the view's: so
+    // the backend can be torn down later, elsewhere, whatever becomes of the view.
+    m_frames = new QVideoSink;
+    m_player->setVideoSink(m_frames);
+    QObject::connect(m_frames, &QVideoSink::videoFrameChanged, m_connections, [alive = m_alive](const QVideoFrame& frame) {
+        if (MediaPlayer* self = *alive; self && self->m_sink) {
+            self->m_sink->setVideoFrame(frame);
+        }
+    });
+    whenIdle(m_frames, &QVideoSink::videoSizeChanged, [](MediaPlayer* self) { self->onSinkSize(); });
     whenIdle(m_player, &QMediaPlayer::mediaStatusChanged,
              [](MediaPlayer* self, QMediaPlayer::MediaStatus status) { self->onMediaStatus(status); });
     whenIdle(m_player, &QMediaPlayer::errorOccurred,
@@ -88,10 +100,10 @@ void MediaPlayer::initialise(std::function<void(bool ok)> done)
 
 void MediaPlayer::onSinkSize()
 {
-    if (!m_sink || !m_player) {
+    if (!m_frames) {
         return;
     }
-    const QSize size = m_sink->videoSize();
+    const QSize size = m_frames->videoSize();
     if (size.isValid() && !size.isEmpty()) {
         m_size = size;
         m_hasPicture = true;
@@ -243,16 +255,10 @@ void MediaPlayer::setLooping(bool looping)
 
 void MediaPlayer::setVideoSink(QVideoSink* sink)
 {
-    if (m_sink && m_connections) {
-        QObject::disconnect(m_sink, nullptr, m_connections, nullptr);
-    }
     m_sink = sink;
-    if (!m_player) {
-        return;
-    }
-    m_player->setVideoSink(sink);
-    if (sink) {
-        whenIdle(sink, &QVideoSink::videoSizeChanged, [](MediaPlayer* self) { self->onSinkSize(); });
+    // A new view starts from the picture already shown, not from black.
+    if (m_sink && m_frames && m_frames->videoFrame().isValid()) {
+        m_sink->setVideoFrame(m_frames->videoFrame());
     }
 }
 
@@ -266,17 +272,17 @@ void MediaPlayer::release()
     if (!m_player) {
         return;
     }
-    QObject::disconnect(m_player, nullptr, m_connections, nullptr);
-    QObject::disconnect(m_audio, nullptr, m_connections, nullptr);
-    if (m_sink) {
-        QObject::disconnect(m_sink, nullptr, m_connections, nullptr);
+    for (QObject* sender : {static_cast<QObject*>(m_player), static_cast<QObject*>(m_audio), static_cast<QObject*>(m_frames)}) {
+        QObject::disconnect(sender, nullptr, m_connections, nullptr);
     }
-    m_connections->deleteLater();
-    m_connections = nullptr;
-    m_player->stop();
-    m_player->setVideoSink(nullptr);
-    m_player->deleteLater();
-    m_player = nullptr;
+    // Later: a frame being handed on may be what runs this.
+    std::exchange(m_connections, nullptr)->deleteLater();
+    // Pausing is quick and stops the backend's position timer, which has to
+    // stop on this thread; the slow teardown happens on another.
+    if (m_player->playbackState() == QMediaPlayer::PlayingState) {
+        m_player->pause();
+    }
+    retireOffThread(std::exchange(m_player, nullptr), std::exchange(m_frames, nullptr));
     m_audio = nullptr;
 }
 

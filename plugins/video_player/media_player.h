@@ -52,10 +52,11 @@ private:
     State currentState() const;
 
     QUrl m_url;
-    QMediaPlayer* m_player = nullptr;      // deleted later: it may be the one calling us
+    QMediaPlayer* m_player = nullptr;      // retired off this thread on release
     QAudioOutput* m_audio = nullptr;       // the player's child
     QObject* m_connections = nullptr;      // receiver of our connections, dropped on release
-    QPointer<QVideoSink> m_sink;
+    QVideoSink* m_frames = nullptr;        // the backend's own sink, retired with it
+    QPointer<QVideoSink> m_sink;           // the view's
     // Cleared on release: queued reactions still on their way find it empty.
     std::shared_ptr<MediaPlayer*> m_alive;
     QSize m_size;
