@@ -1,5 +1,6 @@
 // The host interface of lumbrel_engine.h over Qt Quick.
 #include "engine_p.h"
+#include "stop_signals.h"
 
 #include "app_library.h"
 #include "message_capture.h"
@@ -383,5 +384,6 @@ int LumbrelEngineRun(LumbrelEngineRef engine)
         lastError = "no engine given";
         return 1;
     }
+    lumbrel::engine::StopSignals stopSignals(engine->controller ? engine->controller->window.get() : nullptr);
     return QGuiApplication::exec();
 }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 constexpr int startLimitMs = 30000;
@@ -36,6 +38,8 @@ private slots:
     void startFailureEndsWithOneLineAndNoWindow();
     void windowAppearsAfterFirstFrameAndClosesWithZero_data();
     void windowAppearsAfterFirstFrameAndClosesWithZero();
+    void stopRequestsCloseTheWindowAndExitWithZero_data();
+    void stopRequestsCloseTheWindowAndExitWithZero();
     void realVideoPlaysWithoutFreezingTheWindow();
     void ownOptionsAnswerWithoutAWindow_data();
     void aSecondStartLeavesTheFirstAlone();
@@ -225,6 +229,40 @@ void HostStartTest::windowAppearsAfterFirstFrameAndClosesWithZero()
     QVERIFY(lines.contains(QStringLiteral("reachable: file_selector url_launcher video_player")));
     // The video player loads it with its first player, not at start.
     QVERIFY(lines.contains(QStringLiteral("QtMultimedia loaded: no")));
+    QVERIFY(lines.contains(QStringLiteral("window closed")));
+}
+
+void HostStartTest::stopRequestsCloseTheWindowAndExitWithZero_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void HostStartTest::stopRequestsCloseTheWindowAndExitWithZero()
+{
+    QFETCH(int, signal);
+    QTemporaryDir folder;
+    const QString program = layOut(folder, QStringLiteral("test-app"));
+    QVERIFY(!program.isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LUMBREL_TEST_APP"));
+
+    XDisplay display;
+    QVERIFY(display.isOpen());
+    display.takeMappedWindows();
+    QProcess process;
+    start(process, program, {}, environment);
+    QVERIFY2(waitForWindow(process, display) != 0, process.readAllStandardError().constData());
+
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    const Outcome outcome = finish(process, display);
+    QVERIFY2(outcome.finished, "the stop request did not end the program");
+    QCOMPARE(outcome.exitStatus, QProcess::NormalExit);
+    QCOMPARE(outcome.exitCode, 0);
+    // Closed as by the member, so what is kept at closing is kept.
+    QVERIFY2(outcome.out.contains("window closed\n"), outcome.out.constData());
 }
 
 XWindowId HostStartTest::waitForWindow(QProcess& process, XDisplay& display)

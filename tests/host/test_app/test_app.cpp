@@ -3,7 +3,7 @@
 // In "ok" mode it reports on standard output what the tests check: the entry
 // arguments, whether its early start ran before any window existed, how its
 // first frame reached the screen, the plug-ins it finds and whether
-// QtMultimedia was loaded by then.
+// QtMultimedia was loaded by then, and when its window is closed.
 #include "lumbrel_plugins/file_selector.h"
 #include "lumbrel_plugins/plugin_lookup.h"
 #include "lumbrel_plugins/url_launcher.h"
@@ -62,6 +62,21 @@ bool multimediaLoaded()
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
 }
 
+class CloseReporter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            say(QStringLiteral("window closed"));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 extern "C" Q_DECL_EXPORT void lumbrel_app_prepare(QQmlEngine*)
@@ -107,6 +122,7 @@ extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
             say(QStringLiteral("QtMultimedia loaded: ") + (multimediaLoaded() ? QStringLiteral("yes") : QStringLiteral("no")));
         }, Qt::QueuedConnection);
     }, Qt::DirectConnection);
+    view->installEventFilter(new CloseReporter(view));
     view->setSource(QUrl(QStringLiteral("qrc:/test_app/Root.qml")));
     return 0;
 }
