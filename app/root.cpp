@@ -4,6 +4,7 @@
 #include "link/vonu_content.h"
 
 #include <QQmlEngine>
+#include <algorithm>
 
 LumbrelRoot::LumbrelRoot(QObject* parent) : QObject(parent), m_navigator(new Navigator(this))
 {
@@ -122,6 +123,36 @@ QString LumbrelRoot::shortLabel(const QString& code) const
 void LumbrelRoot::setLang(const QString& code)
 {
     ::setLang(*store(), code);
+}
+
+namespace {
+const QString homeTabKey = QStringLiteral("home.tab");
+}
+
+int LumbrelRoot::homeTab()
+{
+    if (!m_homeTab) {
+        m_homeTab = 0;
+        try {
+            if (const auto stored = store()->value(homeTabKey))
+                m_homeTab = std::clamp(stored->toInt(), 0, 3);
+        } catch (const StoreError&) {
+        }
+    }
+    return *m_homeTab;
+}
+
+void LumbrelRoot::setHomeTab(int tab)
+{
+    if (tab == homeTab())
+        return;
+    m_homeTab = tab;
+    try {
+        store()->setValue(homeTabKey, tab);
+    } catch (const StoreError&) {
+        // The next start opens on the feed; nothing worth telling.
+    }
+    Q_EMIT homeTabChanged();
 }
 
 void LumbrelRoot::start()

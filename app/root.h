@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -33,6 +34,8 @@ class LumbrelRoot : public QObject {
     Q_PROPERTY(VonuHelp* help READ help CONSTANT)
     Q_PROPERTY(QString lang READ lang NOTIFY langChanged)
     Q_PROPERTY(QStringList languages READ languages CONSTANT)
+    // The home tab the member last chose, shown first at the next start.
+    Q_PROPERTY(int homeTab READ homeTab WRITE setHomeTab NOTIFY homeTabChanged)
 
 public:
     // One root per engine, made on first use.
@@ -61,11 +64,14 @@ public:
     Q_INVOKABLE QString nativeName(const QString& code) const;
     Q_INVOKABLE QString shortLabel(const QString& code) const;
     Q_INVOKABLE void setLang(const QString& code);
+    int homeTab();
+    void setHomeTab(int tab);
     // Starts the session's start-up once; the gate waits for it to be ready.
     Q_INVOKABLE void start();
 
 Q_SIGNALS:
     void langChanged();
+    void homeTabChanged();
 
 private:
     static constexpr auto engineProperty = "lumbrel.root";
@@ -78,6 +84,7 @@ private:
     LumbrelService* m_service = nullptr;
     VonuRegistry* m_registry = nullptr;
     VonuUpdates* m_updates = nullptr;
+    std::optional<int> m_homeTab;
     VonuPlaces* m_places = nullptr;
     VonuHelp* m_help = nullptr;
     Navigator* m_navigator;

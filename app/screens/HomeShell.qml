@@ -22,6 +22,8 @@ Page {
         id: controller
         service: Root.service
         navigator: Root.navigator
+        Component.onCompleted: startOn(Root.homeTab)
+        onTabChosen: index => Root.homeTab = index
     }
 
     // A tab screen may offer reload(), scrollToTop() and its columnWidth;

@@ -34,10 +34,18 @@ void HomeShellController::select(int index)
 {
     m_selectedTab = qBound(0, index, 3);
     Q_EMIT changed();
+    Q_EMIT tabChosen(m_selectedTab);
     setReelsActive(m_selectedTab == 2);
     if (m_selectedTab == 3)
         Q_EMIT ownProfileReload();
     badges();
+}
+
+void HomeShellController::startOn(int index)
+{
+    m_selectedTab = qBound(0, index, 3);
+    Q_EMIT changed();
+    setReelsActive(m_selectedTab == 2);
 }
 
 void HomeShellController::refreshBadges()

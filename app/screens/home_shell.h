@@ -39,6 +39,8 @@ public:
     Q_INVOKABLE static QString badgeText(qint64 count);
 
     Q_INVOKABLE void select(int index);
+    // The tab shown first, before anything loads: no reloads, no requests.
+    Q_INVOKABLE void startOn(int index);
     Q_INVOKABLE void refreshBadges();
     Q_INVOKABLE void push(const QUrl& page);
     Q_INVOKABLE void newStory(const QUrl& composer);
@@ -50,6 +52,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The member chose a tab (not the one shown first).
+    void tabChosen(int index);
     // The You tab is chosen (again): its profile reloads.
     void ownProfileReload();
     // A composer closed: the feed (and, for posts, the own profile) reload.

@@ -79,12 +79,14 @@ bool AppHarness::showSignedIn(FakeServer& server, const QString& username)
     m_store->setValue(QStringLiteral("lumbrel_session_user"), username);
     if (m_secrets)
         m_secrets->secret = QStringLiteral("tok");
+    const int rulesAsked = server.count(QStringLiteral("GET"), QStringLiteral("/legal/api/status"));
     if (!show())
         return false;
     // The home asks for the rules once it is drawn; tests start after that.
     return QTest::qWaitFor([&] { return find(QStringLiteral("homePage")) != nullptr; }, 10000)
         && QTest::qWaitFor(
-               [&] { return server.count(QStringLiteral("GET"), QStringLiteral("/legal/api/status")) == 1; }, 10000);
+               [&] { return server.count(QStringLiteral("GET"), QStringLiteral("/legal/api/status")) == rulesAsked + 1; },
+               10000);
 }
 
 bool AppHarness::click(QQuickItem* item)

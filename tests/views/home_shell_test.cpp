@@ -3,6 +3,7 @@
 #include "screens/home_shell.h"
 
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -28,6 +29,8 @@ class HomeShellTest : public QObject {
 
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<AppHarness> m_app;
+    // A home kept across two starts, outliving the second.
+    std::unique_ptr<QTemporaryDir> m_home;
 
     QQuickItem* item(const QString& name) const { return m_app->find(name); }
     void click(const QString& name)
@@ -107,6 +110,26 @@ private Q_SLOTS:
         click("barTab0");
         QTRY_VERIFY(item("newPostButton")->isVisible());
         QVERIFY(!item("reelsScreen")->property("active").toBool());
+    }
+
+    void theLastTabChosenComesBackAtTheNextStart()
+    {
+        // One window at a time: two software-drawn windows at once are not what is tested here.
+        m_app.reset();
+        m_home = std::make_unique<QTemporaryDir>();
+        AppHarness::Options options;
+        options.home = m_home->path();
+        {
+            AppHarness first(*m_server, options);
+            QVERIFY(first.showSignedIn(*m_server));
+            QVERIFY(first.click(first.find("railTab1")));
+            QTRY_VERIFY(first.find("discoverScreen")->isVisible());
+        }
+        m_app = std::make_unique<AppHarness>(*m_server, options);
+        QVERIFY(m_app->showSignedIn(*m_server));
+        QVERIFY(item("discoverScreen")->isVisible());
+        QVERIFY(!item("feedScreen")->isVisible());
+        QCOMPARE(item("shellTitle")->property("text").toString(), QString("Lumbrel · Discover"));
     }
 
     void newPostButtonNeverCoversACardsActions_data()
