@@ -162,6 +162,18 @@ private Q_SLOTS:
         m_server->release();
     }
 
+    void aDownloadInFlightEndsWhenItsRegistryGoes()
+    {
+        m_server->hold("GET", "/static/vonu-apps.json");
+        auto refresh = m_registry->refreshVonuRegistry(true);
+        QTRY_COMPARE(downloads(), 1);
+        m_registry.reset();
+        // Nothing is left waiting for a reply that went with the registry.
+        QTRY_VERIFY(refresh.isReady());
+        QCOMPARE(await(std::move(refresh)), false);
+        m_server->release();
+    }
+
     void theStoredCopyIsReadOnceThenRefreshed()
     {
         m_store->setValue(VonuRegistry::storeKey, QString::fromUtf8(catalogue({app("a"), app("b")})));
