@@ -1,12 +1,26 @@
 #include "link/vonu_install.h"
 
-// No installer on this platform yet: nothing is offered.
-bool vonuStartInstall(const VonuInstallRequest&)
+#include "apply_update.h"
+#include "self_update_rule.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+// The program itself is the install step: started with the apply option it
+// waits for this process, unpacks the archive over its folder and, when
+// asked, starts the program again (see installer/).
+bool vonuStartInstall(const VonuInstallRequest& request)
 {
-    return false;
+    if (request.exe.isEmpty() || request.dest.isEmpty() || request.archive.isEmpty())
+        return false;
+    const lumbrel::installer::ApplyUpdateRequest apply{
+        request.archive, request.dest, request.pid, request.restart ? request.exe : QString()};
+    return QProcess::startDetached(request.exe, lumbrel::installer::applyUpdateArguments(apply),
+                                   QFileInfo(request.archive).absolutePath());
 }
 
 bool vonuSelfUpdateAllowed()
 {
-    return false;
+    return lumbrel::installer::selfUpdateAllowedIn(QCoreApplication::applicationDirPath());
 }

@@ -14,7 +14,7 @@
 class VonuRegistry;
 
 // The running build: minutes from 2026-01-01 00:00 UTC to this release.
-inline constexpr qint64 appBuild = 491518;
+inline constexpr qint64 appBuild = LUMBREL_BUILD_NUMBER;
 
 // The release date users see for a build, in India's time: dd-MM-yyyy.
 QString vonuBuildDate(qint64 build);

@@ -1,5 +1,6 @@
 // lumbrel_desktop on Linux: the view is the top-level window itself, so the
 // host places it and shows it through the engine instead of re-parenting it.
+#include "apply_update.h"
 #include "command_line.h"
 #include "lumbrel_engine.h"
 #include "plugin_registration.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -39,6 +41,10 @@ int startFailed()
 
 int main(int argc, char** argv)
 {
+    // The detached install step of an update: no window, no lock, no engine.
+    if (argc > 1 && std::string_view(argv[1]) == lumbrel::installer::applyUpdateOption)
+        return lumbrel::installer::runApplyUpdate(argc, argv);
+
     const auto line = lumbrel::host::parseCommandLine({argv + 1, argv + argc});
     switch (line.action) {
     case lumbrel::host::CommandLine::Action::PrintVersion:

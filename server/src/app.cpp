@@ -5,6 +5,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace lumbrel {
@@ -32,6 +36,15 @@ App::App(Config cfg)
       releases_(demoReleases(cfg_.releaseSeed.value_or(demoReleaseSeed()), kDemoReleaseBuild)),
       passwordChecks_(cfg_.passwordCheckSlots ? cfg_.passwordCheckSlots : std::thread::hardware_concurrency())
 {
+    if (!cfg_.linuxReleaseFile.empty()) {
+        std::ifstream in(cfg_.linuxReleaseFile, std::ios::binary);
+        std::ostringstream archive;
+        archive << in.rdbuf();
+        if (!in)
+            throw std::runtime_error("cannot read " + cfg_.linuxReleaseFile);
+        replaceLinuxRelease(releases_, cfg_.releaseSeed.value_or(demoReleaseSeed()), cfg_.linuxReleaseBuild,
+                            std::filesystem::path(cfg_.linuxReleaseFile).filename().string(), archive.str());
+    }
 }
 
 namespace {

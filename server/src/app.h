@@ -29,6 +29,9 @@ struct Config {
     unsigned passwordCheckSlots = 0;
     // Signs the releases the catalogue offers; none means the published demo key.
     std::optional<ReleaseSeed> releaseSeed;
+    // A real program archive offered as the "linux" release, and its build.
+    std::string linuxReleaseFile;
+    int64_t linuxReleaseBuild = 0;
 };
 
 constexpr const char *kCookieName = "vonu_session";

@@ -22,6 +22,7 @@ const char *const kUsage =
     "usage: lumbrel-server --db FILE --media DIR --port N [--host ADDR] [--seed demo]\n"
     "                      [--public-origin URL] [--max-upload-mb N] [--upload-quota-mb N]\n"
     "                      [--release-key-file FILE] [--access-log] [--seed-only]\n"
+    "                      [--linux-release FILE --linux-release-build N]\n"
     "       lumbrel-server --totp BASE32SECRET   print the current one-time code\n"
     "       lumbrel-server [--release-key-file FILE] --release-public-key\n"
     "                                            print the release signing key's public half\n"
@@ -31,7 +32,10 @@ const char *const kUsage =
     "--public-origin (or LUMBREL_PUBLIC_ORIGIN) starts the absolute links in replies, e.g.\n"
     "https://lumbrel.example; without it they point at the listening address.\n"
     "--access-log prints a line on standard output when a request arrives and when it is answered.\n"
-    "--seed-only fills the database and media folder, then exits without listening.\n";
+    "--seed-only fills the database and media folder, then exits without listening.\n"
+    "--linux-release offers FILE (a .tar.gz or .zip of the program, as scripts/release-archive\n"
+    "makes it) as the Linux release of build N, signed with the release key, instead of the\n"
+    "demo archive without a program.\n";
 
 // "http(s)://host[:port]" and nothing more; a trailing slash is dropped.
 std::optional<std::string> parseOrigin(std::string text)
@@ -115,7 +119,16 @@ int main(int argc, char **argv)
             totpSecret = next("--totp");
         else if (a == "--release-key-file")
             releaseKeyFile = next("--release-key-file");
-        else if (a == "--access-log")
+        else if (a == "--linux-release")
+            cfg.linuxReleaseFile = next("--linux-release");
+        else if (a == "--linux-release-build") {
+            std::string v = next("--linux-release-build");
+            char *end = nullptr;
+            const long long build = std::strtoll(v.c_str(), &end, 10);
+            if (v.empty() || *end || build <= 0)
+                return usage("--linux-release-build must be a positive number");
+            cfg.linuxReleaseBuild = build;
+        } else if (a == "--access-log")
             accessLog = true;
         else if (a == "--seed-only")
             seedOnly = true;
@@ -173,6 +186,10 @@ int main(int argc, char **argv)
     }
     if (cfg.dbPath.empty() || cfg.mediaDir.empty() || cfg.port < 0)
         return usage("--db, --media and --port are required");
+    if (cfg.linuxReleaseFile.empty() != (cfg.linuxReleaseBuild == 0))
+        return usage("--linux-release and --linux-release-build go together");
+    if (!cfg.linuxReleaseFile.empty() && !std::ifstream(cfg.linuxReleaseFile, std::ios::binary))
+        return usage("--linux-release must name a readable file");
     if (const char *env = std::getenv("LUMBREL_PUBLIC_ORIGIN"); cfg.publicOrigin.empty() && env && *env) {
         auto origin = parseOrigin(env);
         if (!origin)

@@ -169,11 +169,11 @@ void App::installPages(httplib::Server &s)
         std::string body = "<h1>" + escapeHtml(std::string(app->emoji) + " " + app->name) + "</h1><p>" +
                            escapeHtml(app->about) + "</p><p lang=\"hi\">" + escapeHtml(app->aboutHi) + "</p>";
         if (id == "lumbrel") {
-            body += "<h2>Download</h2><p>Version " + std::to_string(kDemoReleaseBuild) + ", released " +
-                    buildDate(kDemoReleaseBuild) + ". Installed copies update themselves.</p><ul>";
+            body += "<h2>Download</h2><p>Installed copies update themselves.</p><ul>";
             for (const Release &r : releases_)
                 body += "<li><a href=\"/static/releases/" + escapeHtml(r.file) + "\">" +
-                        (r.platform == "windows" ? "Windows" : "Linux") + "</a> · " + sizeText(r.archive.size()) +
+                        (r.platform == "windows" ? "Windows" : "Linux") + "</a> · version " + std::to_string(r.build) +
+                        ", released " + buildDate(r.build) + " · " + sizeText(r.archive.size()) +
                         "<br><code>SHA-256 " + r.sha256 + "</code></li>";
             body += "</ul><p class=\"dim\">Archives are signed with the Ed25519 key <code>" +
                     releasePublicKeyHex(cfg_.releaseSeed.value_or(demoReleaseSeed())) + "</code>" +

@@ -102,24 +102,43 @@ std::string storedZip(const std::vector<std::pair<std::string, std::string>> &fi
     return out;
 }
 
+Release signedRelease(const ReleaseSeed &seed, std::string platform, int64_t build, std::string file,
+                      std::string archive)
+{
+    Release r;
+    r.platform = std::move(platform);
+    r.build = build;
+    r.file = std::move(file);
+    r.archive = std::move(archive);
+    r.sha256 = sha256Hex(r.archive);
+    r.sig = signArchiveDigest(seed, r.archive);
+    return r;
+}
+
 std::vector<Release> demoReleases(const ReleaseSeed &seed, int64_t build)
 {
     const std::string b = std::to_string(build);
     std::vector<Release> out;
     for (const char *platform : {"windows", "linux"}) {
         const std::string nl = std::string(platform) == "windows" ? "\r\n" : "\n";
-        Release r;
-        r.platform = platform;
-        r.file = "lumbrel-" + b + "-" + platform + ".zip";
         // One top-level folder: the updater copies its contents over the program folder.
-        r.archive = storedZip({{"lumbrel/VERSION", b + nl},
-                               {"lumbrel/README.txt", "Lumbrel demo release " + b + " for " + platform + "." + nl +
-                                                          "It carries no program: it shows the update path end to end." + nl}});
-        r.sha256 = sha256Hex(r.archive);
-        r.sig = signArchiveDigest(seed, r.archive);
-        out.push_back(std::move(r));
+        out.push_back(signedRelease(
+            seed, platform, build, "lumbrel-" + b + "-" + platform + ".zip",
+            storedZip({{"lumbrel/VERSION", b + nl},
+                       {"lumbrel/README.txt", "Lumbrel demo release " + b + " for " + platform + "." + nl +
+                                                  "It carries no program: it shows the update path end to end." + nl}})));
     }
     return out;
+}
+
+void replaceLinuxRelease(std::vector<Release> &releases, const ReleaseSeed &seed, int64_t build,
+                         const std::string &fileName, std::string archive)
+{
+    const bool tarGz = fileName.size() >= 7 && fileName.compare(fileName.size() - 7, 7, ".tar.gz") == 0;
+    const std::string file = "lumbrel-" + std::to_string(build) + "-linux" + (tarGz ? ".tar.gz" : ".zip");
+    for (Release &r : releases)
+        if (r.platform == "linux")
+            r = signedRelease(seed, "linux", build, file, std::move(archive));
 }
 
 } // namespace lumbrel

@@ -23,6 +23,7 @@ std::string releasePublicKeyBase64(const ReleaseSeed &seed);
 
 struct Release {
     std::string platform; // the catalogue block: "windows" or "linux"
+    int64_t build = 0;
     std::string file;     // name under /static/releases/
     std::string archive;
     std::string sha256;   // lowercase hex of the archive's digest
@@ -33,7 +34,14 @@ struct Release {
 std::string signArchiveDigest(const ReleaseSeed &seed, std::string_view archive);
 // An uncompressed zip archive of the given files.
 std::string storedZip(const std::vector<std::pair<std::string, std::string>> &files);
+// A release of `archive`, served as `file`, digested and signed with `seed`.
+Release signedRelease(const ReleaseSeed &seed, std::string platform, int64_t build, std::string file,
+                      std::string archive);
 // The demo releases of build `build`, one per platform, signed with `seed`.
 std::vector<Release> demoReleases(const ReleaseSeed &seed, int64_t build);
+// A real archive of the program (scripts/release-archive) in place of the demo's
+// "linux" release; its served name keeps the file's ".tar.gz" or ".zip".
+void replaceLinuxRelease(std::vector<Release> &releases, const ReleaseSeed &seed, int64_t build,
+                         const std::string &fileName, std::string archive);
 
 } // namespace lumbrel

@@ -83,7 +83,7 @@ Json catalogue(const std::string &origin, const std::vector<Release> &releases)
                     {"about_t", {{"hi", a.aboutHi}}}};
         if (std::string(a.id) == "lumbrel")
             for (const Release &r : releases)
-                app[r.platform] = {{"build", kDemoReleaseBuild},
+                app[r.platform] = {{"build", r.build},
                                    {"zip", origin + "/static/releases/" + r.file},
                                    {"size", r.archive.size()},
                                    {"sha256", r.sha256},

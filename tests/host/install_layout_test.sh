@@ -13,6 +13,8 @@ for file in lumbrel_desktop data/app.so liblumbrel_engine.so liblumbrel_video_pl
             liblumbrel_media_player_library.so; do
   [ -e "$program_dir/$file" ] || { echo "missing: $file"; exit 1; }
 done
+# A folder install updates itself: no package marker in it.
+[ ! -e "$program_dir/installed_by_package" ] || { echo "a folder install marked as the package's"; exit 1; }
 # Nothing of the build tree is needed once installed.
 if ldd "$program_dir/lumbrel_desktop" "$program_dir/data/app.so" | grep -q "$build\|not found"; then
   ldd "$program_dir/lumbrel_desktop" "$program_dir/data/app.so"

@@ -330,6 +330,38 @@ TEST(SuiteReleaseKey, AConfiguredKeySignsInsteadOfTheDemoKey)
     std::filesystem::remove(keyFile);
 }
 
+TEST(SuiteLinuxRelease, AProgramArchiveBecomesTheLinuxReleaseSignedWithTheReleaseKey)
+{
+    ASSERT_GE(sodium_init(), 0);
+    const auto file = std::filesystem::temp_directory_path() / ("lumbrel-linux-release-" + std::to_string(getpid()) + ".tar.gz");
+    const std::string bytes = std::string("\x1f\x8b", 2) + "a program archive, as the server never looks inside";
+    std::ofstream(file, std::ios::binary) << bytes;
+    {
+        ServerProcess server({"--linux-release", file.string(), "--linux-release-build", "500123"});
+        const Json block = releaseBlock(server, "linux");
+        EXPECT_EQ(block["build"], 500123);
+        EXPECT_EQ(block["zip"], server.origin() + "/static/releases/lumbrel-500123-linux.tar.gz");
+        EXPECT_EQ(block["size"], bytes.size());
+        EXPECT_EQ(block["sha256"], sha256Hex(bytes));
+        EXPECT_TRUE(verifies(block["sig"], rawSha256(bytes), publicKey(kDemoPublicKeyHex)));
+        const auto archive = server.get("/static/releases/lumbrel-500123-linux.tar.gz");
+        EXPECT_EQ(archive.status, 200);
+        EXPECT_EQ(archive.body, bytes);
+        // The Windows release stays the demo's.
+        const Json windows = releaseBlock(server, "windows");
+        EXPECT_NE(windows["build"], 500123);
+        EXPECT_EQ(server.get("/static/releases/lumbrel-" + windows["build"].dump() + "-windows.zip").status, 200);
+        EXPECT_EQ(server.get("/static/releases/lumbrel-" + windows["build"].dump() + "-linux.zip").status, 404);
+        EXPECT_NE(server.get("/static/lumbrel/").body.find("version 500123"), std::string::npos);
+    }
+    const std::string base = "--db /nonexistent/x.db --media /nonexistent --port 0 ";
+    EXPECT_EQ(runServer(base + "--linux-release '" + file.string() + "'"), "exit 2");
+    EXPECT_EQ(runServer(base + "--linux-release-build 5"), "exit 2");
+    EXPECT_EQ(runServer(base + "--linux-release '" + file.string() + "' --linux-release-build 0"), "exit 2");
+    EXPECT_EQ(runServer(base + "--linux-release /nonexistent/a.tar.gz --linux-release-build 5"), "exit 2");
+    std::filesystem::remove(file);
+}
+
 TEST_F(Suite, EveryCatalogueAppHasAWebPage)
 {
     auto cat = server->get("/static/vonu-apps.json");
