@@ -33,7 +33,8 @@ namespace {
 constexpr qint64 kArchiveBytes = 200'000'000;
 constexpr double kMemoryBudgetMb = 16.0;
 constexpr double kSpeedBudget = 0.8;
-constexpr int kRuns = 3;
+// Taken in turns with the other download, so that both meet the same load.
+constexpr int kRuns = 5;
 
 double residentMb(const char* field = "VmRSS:")
 {
@@ -163,13 +164,17 @@ int main(int argc, char** argv)
     updates.setSystem(system);
     const QString target = system.folder + QStringLiteral("/lumbrel-2.zip");
 
+    const bool haveCurl = QFile::exists(QStringLiteral("/usr/bin/curl"));
+    QNetworkAccessManager network;
     double appBest = 0;
+    double otherBest = 0;
+    double plainBest = 0;
     double growthMb = 0;
+    const double before = residentMb();
     for (int run = 0; run < kRuns; ++run) {
         QFile::remove(target);
-        const double before = residentMb();
         resetPeak();
-        double sampledPeak = before;
+        double sampledPeak = residentMb();
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&sampledPeak] { sampledPeak = qMax(sampledPeak, residentMb()); });
         sampler.start(20);
@@ -185,21 +190,19 @@ int main(int argc, char** argv)
         const double peak = qMax(sampledPeak, residentMb("VmHWM:"));
         growthMb = qMax(growthMb, peak - before);
         appBest = run == 0 ? seconds : qMin(appBest, seconds);
-        std::printf("app download %d: %.2f s, resident %.1f MB before, %.1f MB at the peak\n", run + 1, seconds,
-                    before, peak);
-    }
 
-    const bool haveCurl = QFile::exists(QStringLiteral("/usr/bin/curl"));
-    QNetworkAccessManager network;
-    double otherBest = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const double seconds = haveCurl ? curlSeconds(server.url(), work.filePath(QStringLiteral("curl.zip")))
-                                        : plainSeconds(network, server.url());
-        if (seconds <= 0) {
+        const double otherSeconds = haveCurl ? curlSeconds(server.url(), work.filePath(QStringLiteral("curl.zip")))
+                                             : plainSeconds(network, server.url());
+        if (otherSeconds <= 0) {
             std::fprintf(stderr, "the comparison download failed\n");
             return 1;
         }
-        otherBest = run == 0 ? seconds : qMin(otherBest, seconds);
+        otherBest = run == 0 ? otherSeconds : qMin(otherBest, otherSeconds);
+        // For the record: what Qt's network stack alone takes, body dropped.
+        const double plain = plainSeconds(network, server.url());
+        plainBest = run == 0 ? plain : qMin(plainBest, plain);
+        std::printf("run %d: app %.2f s (resident at the peak %.1f MB), other %.2f s, plain Qt %.2f s\n", run + 1,
+                    seconds, peak, otherSeconds, plain);
     }
     const char* other = haveCurl ? "curl to a file" : "a plain Qt download to nowhere (no curl here)";
     const double mbPerSecond = kArchiveBytes / 1e6 / appBest;
@@ -207,8 +210,10 @@ int main(int argc, char** argv)
     std::printf("archive: %.0f MB\n", kArchiveBytes / 1e6);
     std::printf("app download, best of %d: %.2f s (%.0f MB/s), checked and kept\n", kRuns, appBest, mbPerSecond);
     std::printf("%s, best of %d: %.2f s\n", other, kRuns, otherBest);
+    std::printf("a plain Qt download to nowhere, best of %d: %.2f s\n", kRuns, plainBest);
     std::printf("speed: %.2f times the other (budget: at least %.1f)\n", ratio, kSpeedBudget);
-    std::printf("resident memory growth: %.1f MB (budget: %.0f MiB)\n", growthMb, kMemoryBudgetMb);
+    std::printf("resident memory: %.1f MB before the first download, growth at the peak %.1f MB (budget: %.0f MiB)\n",
+                before, growthMb, kMemoryBudgetMb);
     const bool ok = growthMb <= kMemoryBudgetMb * 1.048576 && ratio >= kSpeedBudget;
     std::printf("%s\n", ok ? "within budget" : "OVER BUDGET");
     return ok ? 0 : 1;

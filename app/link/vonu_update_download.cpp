@@ -17,8 +17,9 @@
 namespace {
 
 // Network buffering is bounded so that a fast server cannot fill memory
-// faster than the disk takes the body.
-constexpr qint64 readBuffer = 4 << 20;
+// faster than the disk takes the body; pieces pass through one buffer.
+constexpr qint64 readBuffer = 1 << 20;
+constexpr qsizetype pieceSize = 256 << 10;
 
 // Older archives, their ".part" and ".log" files, and a ".part" of this very
 // archive left by an interrupted download. Scripts stay.
@@ -39,6 +40,7 @@ bool trusted(const QByteArray& digest, const VonuUpdate& update, const QByteArra
 struct Transfer {
     QFile file;
     VonuDigest hash;
+    QByteArray piece{pieceSize, Qt::Uninitialized};
     qint64 total = 0;
     qint64 received = 0;
     bool started = false;
@@ -114,7 +116,7 @@ QCoro::Task<QString> vonuDownloadArchive(QNetworkAccessManager* network, VonuUpd
     const QString partial = target + QStringLiteral(".part");
     Transfer transfer;
     transfer.file.setFileName(partial);
-    if (!transfer.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!transfer.file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw VonuDownloadError("cannot write the archive");
 
     QNetworkRequest request{QUrl(update.zip)};
@@ -153,17 +155,20 @@ QCoro::Task<QString> vonuDownloadArchive(QNetworkAccessManager* network, VonuUpd
         noResponse.stop();
         if (!transfer.started)
             begin();
-        const QByteArray piece = reply->readAll();
-        if (!transfer.failure.isEmpty())
-            return;
-        if (transfer.file.write(piece) != piece.size()) {
-            transfer.failure = QStringLiteral("cannot write the archive");
-            stop(reply);
-            return;
+        char* buffer = transfer.piece.data();
+        qint64 read = 0;
+        while ((read = reply->read(buffer, pieceSize)) > 0) {
+            if (!transfer.failure.isEmpty())
+                continue;
+            if (transfer.file.write(buffer, read) != read) {
+                transfer.failure = QStringLiteral("cannot write the archive");
+                stop(reply);
+                continue;
+            }
+            transfer.hash.add(QByteArrayView(buffer, read));
+            transfer.received += read;
         }
-        transfer.hash.add(piece);
-        transfer.received += piece.size();
-        if (transfer.total > 0 && progress)
+        if (transfer.failure.isEmpty() && transfer.total > 0 && progress)
             progress(double(transfer.received) / double(transfer.total));
     });
     co_await reply;

@@ -138,6 +138,18 @@ private Q_SLOTS:
         QTRY_VERIFY(!shown("snackbarText"));
     }
 
+    void closingTheWindowInstallsTheDownloadedUpdate()
+    {
+        start(true);
+        QTRY_VERIFY(shown("snackbarAction"));
+        // As the program's entry arranges it: the window's end is the program's.
+        m_app->root()->endsWith(&m_app->view());
+        m_app.reset();
+        QCOMPARE(m_installs.size(), 1);
+        QVERIFY(!m_installs[0].restart);
+        QVERIFY(m_exits.isEmpty());
+    }
+
     void theUpdateButtonShowsTheDownloadUntilItFails()
     {
         m_server->hold("GET", "/r/lumbrel-2.zip");
