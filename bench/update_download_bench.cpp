@@ -10,6 +10,7 @@
 // the download is slower than 0.8 times the other.
 #include "link/vonu_release_trust.h"
 #include "link/vonu_update.h"
+#include "process_tuning.h"
 #include "release_signing.h"
 #include "test_helpers.h"
 
@@ -139,6 +140,8 @@ double plainSeconds(QNetworkAccessManager& network, const QString& url)
 
 int main(int argc, char** argv)
 {
+    // As the application runs: its memory settings shape what a download keeps.
+    tuneProcessMemory();
     QCoreApplication app(argc, argv);
     QTemporaryDir work;
     const QString source = work.filePath(QStringLiteral("served.zip"));
@@ -198,11 +201,14 @@ int main(int argc, char** argv)
             return 1;
         }
         otherBest = run == 0 ? otherSeconds : qMin(otherBest, otherSeconds);
-        // For the record: what Qt's network stack alone takes, body dropped.
+        std::printf("run %d: app %.2f s (resident at the peak %.1f MB), other %.2f s\n", run + 1, seconds, peak,
+                    otherSeconds);
+    }
+    // For the record, after the memory was measured (it buffers freely): what
+    // Qt's network stack alone takes, body dropped.
+    for (int run = 0; run < kRuns; ++run) {
         const double plain = plainSeconds(network, server.url());
         plainBest = run == 0 ? plain : qMin(plainBest, plain);
-        std::printf("run %d: app %.2f s (resident at the peak %.1f MB), other %.2f s, plain Qt %.2f s\n", run + 1,
-                    seconds, peak, otherSeconds, plain);
     }
     const char* other = haveCurl ? "curl to a file" : "a plain Qt download to nowhere (no curl here)";
     const double mbPerSecond = kArchiveBytes / 1e6 / appBest;

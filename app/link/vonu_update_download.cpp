@@ -13,11 +13,17 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
 // Network buffering is bounded so that a fast server cannot fill memory
-// faster than the disk takes the body; pieces pass through one buffer.
+// faster than the disk takes the body.
 constexpr qint64 readBuffer = 1 << 20;
 constexpr qsizetype pieceSize = 256 << 10;
 
@@ -36,11 +42,100 @@ bool trusted(const QByteArray& digest, const VonuUpdate& update, const QByteArra
     return vonuReleaseTrusted(digest, update.digest, update.sig, releaseKey);
 }
 
+// Hashes the pieces on a thread of its own, so that the digest keeps pace
+// with the download instead of adding to its time. The pieces pass through a
+// few buffers made once (allocating each piece anew costs more than the
+// download under the process's memory settings); when all are with the
+// hashing thread, the download waits for one.
+class DigestWorker {
+public:
+    DigestWorker()
+    {
+        for (int slot = 0; slot < bufferCount; ++slot) {
+            m_buffers[slot].resize(pieceSize);
+            m_free.push_back(slot);
+        }
+        m_worker = std::thread([this] { run(); });
+    }
+    ~DigestWorker() { result(); }
+
+    // A buffer of pieceSize bytes to fill.
+    int take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return !m_free.empty(); });
+        const int slot = m_free.front();
+        m_free.pop_front();
+        return slot;
+    }
+    char* data(int slot) { return m_buffers[slot].data(); }
+    // Hashes the first `length` bytes of the buffer, then frees it.
+    void add(int slot, qint64 length)
+    {
+        std::lock_guard lock(m_mutex);
+        m_lengths[slot] = length;
+        m_full.push_back(slot);
+        m_work.notify_one();
+    }
+    void giveBack(int slot)
+    {
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(slot);
+    }
+    // Waits for the pieces given so far; nothing may be added afterwards.
+    QByteArray result()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_work.notify_one();
+        if (m_worker.joinable())
+            m_worker.join();
+        return m_result;
+    }
+
+private:
+    void run()
+    {
+        VonuDigest digest;
+        for (;;) {
+            int slot = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_work.wait(lock, [this] { return !m_full.empty() || m_closed; });
+                if (m_full.empty())
+                    break;
+                slot = m_full.front();
+                m_full.pop_front();
+            }
+            digest.add(QByteArrayView(m_buffers[slot].data(), m_lengths[slot]));
+            {
+                std::lock_guard lock(m_mutex);
+                m_free.push_back(slot);
+            }
+            m_room.notify_one();
+        }
+        m_result = digest.result();
+    }
+
+    static constexpr int bufferCount = 8;
+    std::array<std::vector<char>, bufferCount> m_buffers;
+    std::array<qint64, bufferCount> m_lengths{};
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_room;
+    std::deque<int> m_free;
+    std::deque<int> m_full;
+    bool m_closed = false;
+    QByteArray m_result;
+    std::thread m_worker;
+};
+
 // What one download has seen so far; written to by the reply's signals.
 struct Transfer {
     QFile file;
-    VonuDigest hash;
-    QByteArray piece{pieceSize, Qt::Uninitialized};
+    DigestWorker hash;
     qint64 total = 0;
     qint64 received = 0;
     bool started = false;
@@ -155,18 +250,24 @@ QCoro::Task<QString> vonuDownloadArchive(QNetworkAccessManager* network, VonuUpd
         noResponse.stop();
         if (!transfer.started)
             begin();
-        char* buffer = transfer.piece.data();
-        qint64 read = 0;
-        while ((read = reply->read(buffer, pieceSize)) > 0) {
-            if (!transfer.failure.isEmpty())
+        for (;;) {
+            const int slot = transfer.hash.take();
+            char* piece = transfer.hash.data(slot);
+            const qint64 read = reply->read(piece, pieceSize);
+            if (read <= 0 || !transfer.failure.isEmpty()) {
+                transfer.hash.giveBack(slot);
+                if (read <= 0)
+                    break;
                 continue;
-            if (transfer.file.write(buffer, read) != read) {
+            }
+            if (transfer.file.write(piece, read) != read) {
+                transfer.hash.giveBack(slot);
                 transfer.failure = QStringLiteral("cannot write the archive");
                 stop(reply);
                 continue;
             }
-            transfer.hash.add(QByteArrayView(buffer, read));
             transfer.received += read;
+            transfer.hash.add(slot, read);
         }
         if (transfer.failure.isEmpty() && transfer.total > 0 && progress)
             progress(double(transfer.received) / double(transfer.total));
