@@ -101,5 +101,6 @@ extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
         return 1;
     }
     markStartUp("view loaded");
+    LumbrelRoot::forEngine(view->engine())->endsWith(view);
     return 0;
 }

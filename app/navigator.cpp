@@ -117,7 +117,28 @@ void Navigator::closeSheet(QObject* sheet, const QVariant& result)
 
 void Navigator::showMessage(const QString& text)
 {
+    showMessage(text, QString(), {});
+}
+
+void Navigator::showMessage(const QString& text, const QString& action, std::function<void()> onAction)
+{
     m_message = text;
+    m_messageAction = action;
+    m_onMessageAction = std::move(onAction);
     ++m_messageSerial;
     Q_EMIT messageChanged();
+}
+
+void Navigator::pressMessageAction()
+{
+    const auto onAction = std::exchange(m_onMessageAction, {});
+    dismissMessage();
+    if (onAction)
+        onAction();
+}
+
+void Navigator::dismissMessage()
+{
+    m_onMessageAction = {};
+    Q_EMIT messageClosed();
 }

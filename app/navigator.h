@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
+#include <functional>
 
 // The address of a page, sheet or dialog of the module by its file name.
 QUrl pageUrl(QLatin1StringView file);
@@ -33,6 +34,8 @@ class Navigator : public QObject {
     QML_UNCREATABLE("The navigator is owned by the application root")
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     Q_PROPERTY(int messageSerial READ messageSerial NOTIFY messageChanged)
+    // The button of the message on show; empty for a plain message.
+    Q_PROPERTY(QString messageAction READ messageAction NOTIFY messageChanged)
 
 public:
     using QObject::QObject;
@@ -57,11 +60,19 @@ public:
 
     // Shows one line at the bottom of the window for a few seconds.
     Q_INVOKABLE void showMessage(const QString& text);
+    // Shows a message with a button that runs `onAction`. It stays until the
+    // button is pressed, the member dismisses it or another message comes.
+    void showMessage(const QString& text, const QString& action, std::function<void()> onAction);
+    Q_INVOKABLE void pressMessageAction();
+    Q_INVOKABLE void dismissMessage();
     QString message() const { return m_message; }
     int messageSerial() const { return m_messageSerial; }
+    QString messageAction() const { return m_messageAction; }
 
 Q_SIGNALS:
     void messageChanged();
+    // The message with a button was answered: the bar goes.
+    void messageClosed();
 
 private:
     QPointer<QQuickItem> m_stack;
@@ -70,4 +81,6 @@ private:
     QHash<QObject*, QPointer<SignalRelay>> m_closing;
     QString m_message;
     int m_messageSerial = 0;
+    QString m_messageAction;
+    std::function<void()> m_onMessageAction;
 };

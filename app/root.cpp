@@ -4,6 +4,7 @@
 #include "link/vonu_content.h"
 
 #include <QQmlEngine>
+#include <QWindow>
 #include <algorithm>
 
 LumbrelRoot::LumbrelRoot(QObject* parent) : QObject(parent), m_navigator(new Navigator(this))
@@ -81,7 +82,7 @@ VonuRegistry* LumbrelRoot::registry()
 VonuUpdates* LumbrelRoot::updates()
 {
     if (!m_updates)
-        m_updates = new VonuUpdates(registry(), this);
+        m_updates = new VonuUpdates(registry(), store(), m_navigator, this);
     return m_updates;
 }
 
@@ -161,4 +162,14 @@ void LumbrelRoot::start()
         return;
     m_started = true;
     session()->init();
+}
+
+void LumbrelRoot::endsWith(QWindow* window)
+{
+    // Both hosts destroy the window when the member closes it, before the
+    // engine that holds this root.
+    connect(window, &QObject::destroyed, this, [this] {
+        if (m_updates)
+            m_updates->exitRequested();
+    });
 }

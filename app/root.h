@@ -18,6 +18,7 @@
 
 class QQmlEngine;
 class QJSEngine;
+class QWindow;
 
 // The application root's long-lived services, one of each, created on first
 // use and never replaced, published to every screen as the Root singleton.
@@ -68,6 +69,8 @@ public:
     void setHomeTab(int tab);
     // Starts the session's start-up once; the gate waits for it to be ready.
     Q_INVOKABLE void start();
+    // The program ends with `window`: a downloaded update installs then.
+    void endsWith(QWindow* window);
 
 Q_SIGNALS:
     void langChanged();

@@ -19,6 +19,9 @@ HudPanel {
         property string title
         property string status
         property bool offered
+        // This app's own update can be run from here.
+        property bool runnable
+        signal run()
         spacing: 12
         Text {
             Layout.preferredWidth: 32
@@ -51,10 +54,17 @@ HudPanel {
             name: "check_circle"
             color: "#2EBD6B"
         }
-        // The offer; installing it comes with the update's download.
+        HudButton {
+            objectName: "updateButton"
+            visible: row.offered && row.runnable
+            kind: "outlined"
+            text: qsTranslate("vonu", "Update")
+            onClicked: row.run()
+        }
+        // Another app's offer, which that app installs itself.
         Label {
             objectName: "updateOffer"
-            visible: row.offered
+            visible: row.offered && !row.runnable
             text: qsTranslate("vonu", "Update available")
             color: Hud.accent
             font.pixelSize: Hud.bodySmallSize
@@ -99,6 +109,8 @@ HudPanel {
             title: qsTranslate("vonu", "This app")
             status: card.controller.selfStatus
             offered: card.controller.hasSelfUpdate
+            runnable: true
+            onRun: card.controller.updateSelf()
         }
         Repeater {
             model: card.controller.otherUpdates

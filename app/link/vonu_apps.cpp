@@ -62,6 +62,7 @@ VonuApp VonuApp::fromJson(const QCborMap& object)
     }
     app.android = releaseBlock(object, "android");
     app.windows = releaseBlock(object, "windows");
+    app.linuxRelease = releaseBlock(object, "linux");
     return app;
 }
 

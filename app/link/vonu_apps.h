@@ -36,6 +36,8 @@ public:
     QMap<QString, QString> aboutByLang;
     std::optional<QCborMap> android;
     std::optional<QCborMap> windows;
+    // The "linux" block ("linux" itself is a predefined macro).
+    std::optional<QCborMap> linuxRelease;
 
     // Throws std::invalid_argument when "about_t" or a release block has the
     // wrong kind: such an entry spoils the whole catalogue.

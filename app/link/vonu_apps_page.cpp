@@ -81,6 +81,25 @@ QCoro::Task<> VonuAppsPageController::runCheckUpdates()
     Q_EMIT changed();
 }
 
+void VonuAppsPageController::updateSelf()
+{
+    runUpdateSelf();
+}
+
+QCoro::Task<bool> VonuAppsPageController::runUpdateSelf()
+{
+    // One download at a time, however often the button is pressed.
+    if (!m_updates || !m_selfUpdate || m_updating)
+        co_return false;
+    QPointer<VonuAppsPageController> self(this);
+    m_updating = true;
+    auto updating = m_updates->runVonuUpdate(this, *m_selfUpdate);
+    const bool started = co_await std::move(updating);
+    if (self)
+        m_updating = false;
+    co_return started;
+}
+
 void VonuAppsPageController::connectApps()
 {
     if (canConnect())

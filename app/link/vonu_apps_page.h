@@ -61,12 +61,15 @@ public:
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void checkUpdates();
+    // Downloads and installs this app's update, with a progress dialog.
+    Q_INVOKABLE void updateSelf();
     Q_INVOKABLE void connectApps();
     Q_INVOKABLE void open(const QString& id);
 
     QCoro::Task<> load();
     QCoro::Task<> runCheckUpdates();
     QCoro::Task<> runConnect();
+    QCoro::Task<bool> runUpdateSelf();
 
 Q_SIGNALS:
     void inputsChanged();
@@ -83,6 +86,7 @@ private:
     QMap<QString, QString> m_details;
     bool m_connecting = false;
     bool m_checking = false;
+    bool m_updating = false;
     std::optional<VonuUpdate> m_selfUpdate;
     QList<VonuUpdate> m_otherUpdates;
 };

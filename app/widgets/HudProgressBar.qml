@@ -2,7 +2,8 @@ import QtQuick
 import Lumbrel
 import QtQuick.Controls
 
-// A thin bar in the accent colour for work whose end is known.
+// A thin bar in the accent colour; without a known end a short piece of it
+// runs to and fro.
 ProgressBar {
     id: bar
 
@@ -14,11 +15,22 @@ ProgressBar {
     }
     contentItem: Item {
         implicitHeight: 6
+        clip: true
         Rectangle {
-            width: bar.visualPosition * parent.width
+            id: fill
+            width: bar.indeterminate ? parent.width / 3 : bar.visualPosition * parent.width
             height: parent.height
             radius: 3
             color: Hud.accent
+            property real slide: 0
+            x: bar.indeterminate ? slide : 0
+            NumberAnimation on slide {
+                running: bar.indeterminate && bar.visible
+                from: -fill.width
+                to: bar.availableWidth
+                duration: 1200
+                loops: Animation.Infinite
+            }
         }
     }
 }

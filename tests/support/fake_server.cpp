@@ -62,7 +62,20 @@ FakeServer::FakeServer() : d(std::make_unique<State>())
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             res.set_header(name.toStdString(), value.toStdString());
-        res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+        if (!reply.chunked) {
+            res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+            return;
+        }
+        auto body = std::make_shared<std::string>(reply.body.toStdString());
+        res.set_chunked_content_provider(reply.contentType.toStdString(),
+                                         [body](size_t offset, httplib::DataSink& sink) {
+                                             constexpr size_t piece = 64 * 1024;
+                                             if (offset < body->size())
+                                                 sink.write(body->data() + offset, std::min(piece, body->size() - offset));
+                                             else
+                                                 sink.done();
+                                             return true;
+                                         });
     };
 
     auto plain = [record](const httplib::Request& req, httplib::Response& res) {

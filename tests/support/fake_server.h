@@ -40,6 +40,8 @@ public:
         QByteArray contentType = "application/json";
         int delayMs = 0;
         QList<QPair<QByteArray, QByteArray>> headers;
+        // Sent in chunks, with no content length.
+        bool chunked = false;
     };
 
     FakeServer();

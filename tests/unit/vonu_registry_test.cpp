@@ -79,6 +79,8 @@ private Q_SLOTS:
         QTest::newRow("an element that is not an object") << catalogue({app("mail"), app("notes"), 3}) << QStringList{};
         QTest::newRow("windows block is text")
             << catalogue({app("mail", {{"windows", "x"}}), app("notes")}) << QStringList{};
+        QTest::newRow("linux block is a number")
+            << catalogue({app("mail", {{"linux", 3}}), app("notes")}) << QStringList{};
         QTest::newRow("android block is a list")
             << catalogue({app("mail", {{"android", QJsonArray{}}}), app("notes")}) << QStringList{};
         QTest::newRow("about_t is text") << catalogue({app("mail", {{"about_t", "x"}}), app("notes")}) << QStringList{};

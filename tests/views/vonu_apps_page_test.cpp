@@ -2,6 +2,7 @@
 #include "link/vonu_link.h"
 #include "link/vonu_update.h"
 #include "recording_launcher.h"
+#include "release_signing.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,17 @@
 
 namespace {
 
-QByteArray catalogue(bool newerBuild)
+const QByteArray release = QByteArray("PK\x03\x04 the next release ").repeated(100);
+
+QByteArray catalogue(bool newerBuild, const QString& origin = {}, const TestReleaseKey& key = TestReleaseKey())
 {
     QJsonObject self{{"id", "lumbrel"}, {"name", "Lumbrel"}, {"emoji", "📸"}, {"section", "social"}};
     if (newerBuild)
-        self.insert("windows", QJsonObject{{"build", appBuild + 1}, {"zip", "https://o.example/l.zip"}, {"size", 10}});
+        self.insert(vonuReleasePlatform, QJsonObject{{"build", appBuild + 1},
+                                                     {"zip", origin + "/r/lumbrel-2.zip"},
+                                                     {"size", release.size()},
+                                                     {"sha256", TestReleaseKey::digestHex(release)},
+                                                     {"sig", key.sign(release)}});
     const QJsonArray apps{
         self,
         QJsonObject{{"id", "vonunotes"}, {"name", "Vonu Notes"}, {"emoji", "📝"}, {"web", "notes"},
@@ -44,6 +51,9 @@ class VonuAppsPageTest : public QObject {
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<AppHarness> m_app;
     RecordingLauncher m_launcher;
+    TestReleaseKey m_key;
+    QList<VonuInstallRequest> m_installs;
+    QList<int> m_exits;
 
     QQuickItem* item(const QString& name) const { return m_app->find(name); }
     int downloads() const { return m_server->count("GET", "/static/vonu-apps.json"); }
@@ -55,8 +65,20 @@ class VonuAppsPageTest : public QObject {
     }
     void start(bool newerBuild, const QByteArray& profile = {})
     {
-        m_server->on("GET", "/static/vonu-apps.json", {200, catalogue(newerBuild)});
+        m_server->on("GET", "/static/vonu-apps.json", {200, catalogue(newerBuild, m_server->origin(), m_key)});
         m_app = std::make_unique<AppHarness>(*m_server);
+        // The program's own files may be replaced here; installing and
+        // ending the process are only recorded.
+        VonuUpdateSystem system;
+        system.releaseKey = m_key.publicKey();
+        system.folder = m_app->home() + "/updates";
+        system.allowed = [] { return true; };
+        system.startInstall = [this](const VonuInstallRequest& request) {
+            m_installs.append(request);
+            return true;
+        };
+        system.endProcess = [this](int code) { m_exits.append(code); };
+        m_app->root()->updates()->setSystem(system);
         // The harness brings its own home folder, where the file belongs.
         if (!profile.isEmpty())
             writeProfile(profile);
@@ -74,7 +96,10 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<FakeServer>();
+        m_server->on("GET", "/r/lumbrel-2.zip", {200, release, "application/octet-stream"});
         m_launcher.opened.clear();
+        m_installs.clear();
+        m_exits.clear();
     }
     void cleanup()
     {
@@ -92,10 +117,54 @@ private Q_SLOTS:
         openPage();
         QCOMPARE(item("selfUpdateRow")->findChild<QQuickItem*>("updateStatus")->property("text").toString(),
                  "Released " + vonuBuildDate(appBuild + 1));
-        QVERIFY(item("selfUpdateRow")->findChild<QQuickItem*>("updateOffer")->isVisible());
+        QVERIFY(item("selfUpdateRow")->findChild<QQuickItem*>("updateButton")->isVisible());
+        QVERIFY(!item("selfUpdateRow")->findChild<QQuickItem*>("updateOffer")->isVisible());
         QVERIFY(!shown("allUpToDate"));
         // The page's own check downloaded the catalogue again.
         QCOMPARE(downloads(), 2);
+    }
+
+    void theDownloadedUpdateOffersARestart()
+    {
+        start(true);
+        QTRY_VERIFY(shown("snackbarAction"));
+        QCOMPARE(text("snackbarText"), QString::fromUtf8("Update downloaded — it installs when you close the app."));
+        QCOMPARE(text("snackbarAction"), "Restart now");
+        QVERIFY(m_installs.isEmpty());
+        QVERIFY(m_app->click(item("snackbarAction")));
+        QCOMPARE(m_installs.size(), 1);
+        QVERIFY(m_installs[0].restart);
+        QCOMPARE(m_exits, QList<int>{0});
+        QTRY_VERIFY(!shown("snackbarText"));
+    }
+
+    void closingTheWindowInstallsTheDownloadedUpdate()
+    {
+        start(true);
+        QTRY_VERIFY(shown("snackbarAction"));
+        // As the program's entry arranges it: the window's end is the program's.
+        m_app->root()->endsWith(&m_app->view());
+        m_app.reset();
+        QCOMPARE(m_installs.size(), 1);
+        QVERIFY(!m_installs[0].restart);
+        QVERIFY(m_exits.isEmpty());
+    }
+
+    void theUpdateButtonShowsTheDownloadUntilItFails()
+    {
+        m_server->hold("GET", "/r/lumbrel-2.zip");
+        start(true);
+        openPage();
+        QVERIFY(m_app->click(item("selfUpdateRow")->findChild<QQuickItem*>("updateButton")));
+        QTRY_VERIFY(shown("updateDialogText"));
+        QCOMPARE(text("updateDialogText"), QString::fromUtf8("Downloading…"));
+        QVERIFY(item("updateDialogBar")->property("indeterminate").toBool());
+        m_server->on("GET", "/r/lumbrel-2.zip", {404, "gone", "application/octet-stream"});
+        m_server->release();
+        QTRY_COMPARE(m_app->root()->navigator()->message(),
+                     QString::fromUtf8("Could not download — check your internet connection."));
+        QTRY_VERIFY(!shown("updateDialogText"));
+        QVERIFY(m_installs.isEmpty());
     }
 
     void siblingsAreListedBySectionAndOpenOnTheWeb()
