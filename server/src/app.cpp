@@ -42,7 +42,7 @@ App::App(Config cfg)
         archive << in.rdbuf();
         if (!in)
             throw std::runtime_error("cannot read " + cfg_.linuxReleaseFile);
-        replaceLinuxRelease(releases_, cfg_.releaseSeed.value_or(demoReleaseSeed()), cfg_.linuxReleaseBuild,
+        addLinuxRelease(releases_, cfg_.releaseSeed.value_or(demoReleaseSeed()), cfg_.linuxReleaseBuild,
                             std::filesystem::path(cfg_.linuxReleaseFile).filename().string(), archive.str());
     }
 }

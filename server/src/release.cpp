@@ -119,26 +119,21 @@ std::vector<Release> demoReleases(const ReleaseSeed &seed, int64_t build)
 {
     const std::string b = std::to_string(build);
     std::vector<Release> out;
-    for (const char *platform : {"windows", "linux"}) {
-        const std::string nl = std::string(platform) == "windows" ? "\r\n" : "\n";
-        // One top-level folder: the updater copies its contents over the program folder.
-        out.push_back(signedRelease(
-            seed, platform, build, "lumbrel-" + b + "-" + platform + ".zip",
-            storedZip({{"lumbrel/VERSION", b + nl},
-                       {"lumbrel/README.txt", "Lumbrel demo release " + b + " for " + platform + "." + nl +
-                                                  "It carries no program: it shows the update path end to end." + nl}})));
-    }
+    const std::string nl = "\r\n";
+    // One top-level folder: the updater copies its contents over the program folder.
+    out.push_back(signedRelease(seed, "windows", build, "lumbrel-" + b + "-windows.zip",
+                                storedZip({{"lumbrel/VERSION", b + nl},
+                                           {"lumbrel/README.txt", "Lumbrel demo release " + b + " for windows." + nl +
+                                                                      "It carries no program: it shows the update path end to end." + nl}})));
     return out;
 }
 
-void replaceLinuxRelease(std::vector<Release> &releases, const ReleaseSeed &seed, int64_t build,
-                         const std::string &fileName, std::string archive)
+void addLinuxRelease(std::vector<Release> &releases, const ReleaseSeed &seed, int64_t build,
+                     const std::string &fileName, std::string archive)
 {
     const bool tarGz = fileName.size() >= 7 && fileName.compare(fileName.size() - 7, 7, ".tar.gz") == 0;
     const std::string file = "lumbrel-" + std::to_string(build) + "-linux" + (tarGz ? ".tar.gz" : ".zip");
-    for (Release &r : releases)
-        if (r.platform == "linux")
-            r = signedRelease(seed, "linux", build, file, std::move(archive));
+    releases.push_back(signedRelease(seed, "linux", build, file, std::move(archive)));
 }
 
 } // namespace lumbrel

@@ -37,11 +37,14 @@ std::string storedZip(const std::vector<std::pair<std::string, std::string>> &fi
 // A release of `archive`, served as `file`, digested and signed with `seed`.
 Release signedRelease(const ReleaseSeed &seed, std::string platform, int64_t build, std::string file,
                       std::string archive);
-// The demo releases of build `build`, one per platform, signed with `seed`.
+// The demo's Windows release of build `build`, signed with `seed`: an archive
+// with no program in it, which shows the update path end to end. There is no
+// demo Linux release: a Linux client installs what it is offered over itself,
+// so only a real program is offered there.
 std::vector<Release> demoReleases(const ReleaseSeed &seed, int64_t build);
-// A real archive of the program (scripts/release-archive) in place of the demo's
-// "linux" release; its served name keeps the file's ".tar.gz" or ".zip".
-void replaceLinuxRelease(std::vector<Release> &releases, const ReleaseSeed &seed, int64_t build,
-                         const std::string &fileName, std::string archive);
+// A real archive of the program (scripts/release-archive) as the "linux"
+// release; its served name keeps the file's ".tar.gz" or ".zip".
+void addLinuxRelease(std::vector<Release> &releases, const ReleaseSeed &seed, int64_t build,
+                     const std::string &fileName, std::string archive);
 
 } // namespace lumbrel

@@ -251,15 +251,17 @@ std::string runServer(const std::string &args)
 
 } // namespace
 
-TEST_F(Suite, CatalogueOffersNewerWindowsAndLinuxReleasesSignedOverTheirDigest)
+TEST_F(Suite, CatalogueOffersANewerWindowsReleaseSignedOverItsDigestAndNoDemoLinuxRelease)
 {
     ASSERT_GE(sodium_init(), 0);
     auto cat = server->get("/static/vonu-apps.json?t=123");
     ASSERT_EQ(cat.status, 200);
     ASSERT_GE(cat.json["apps"].size(), 2u);
+    // A Linux client installs what it is offered: only a real program is.
+    EXPECT_TRUE(releaseBlock(*server, "linux").is_null());
     const auto demoKey = publicKey(kDemoPublicKeyHex);
     std::set<std::string> archives;
-    for (const char *platform : {"windows", "linux"}) {
+    for (const char *platform : {"windows"}) {
         SCOPED_TRACE(platform);
         const Json win = releaseBlock(*server, platform);
         ASSERT_TRUE(win.is_object());
@@ -375,9 +377,9 @@ TEST_F(Suite, EveryCatalogueAppHasAWebPage)
         EXPECT_EQ(page.contentType.rfind("text/html", 0), 0u);
         EXPECT_NE(page.body.find(app["name"].get<std::string>()), std::string::npos);
     }
-    // Lumbrel's page offers both downloads with their digests.
+    // Lumbrel's page offers the download with its digest.
     auto lumbrel = server->get("/static/lumbrel/").body;
-    for (const char *platform : {"windows", "linux"}) {
+    for (const char *platform : {"windows"}) {
         const Json block = releaseBlock(*server, platform);
         const std::string zip = block["zip"];
         EXPECT_NE(lumbrel.find(zip.substr(server->origin().size())), std::string::npos) << platform;
@@ -424,8 +426,7 @@ TEST(PublicOrigin, AbsoluteLinksComeFromTheConfiguredOriginNeverFromTheHostHeade
         std::vector<std::string> links;
         for (const auto &app : catalogue.json["apps"])
             if (app["id"] == "lumbrel")
-                for (const char *platform : {"windows", "linux"})
-                    links.push_back(app[platform]["zip"]);
+                links.push_back(app["windows"]["zip"]);
         for (const auto &p : places.json["items"])
             links.push_back(p.value("url", ""));
         ASSERT_GE(links.size(), 3u);
