@@ -168,7 +168,11 @@ private Q_SLOTS:
         const int feedLoads = m_server->count("GET", "/api/v1/lumbrel/feed");
         QVERIFY(m_app->click(item("barShareButton")));
         QTRY_VERIFY(item("postScreen"));
-        QCOMPARE(describe(m_server->last("POST", postNew).parts), describe(m_server->requests().at(0).parts));
+        const auto requests = m_server->requests();
+        const auto firstPost = std::find_if(requests.begin(), requests.end(),
+                                            [&](const auto& request) { return request.method == "POST" && request.path == postNew; });
+        QVERIFY(firstPost != requests.end());
+        QCOMPARE(describe(m_server->last("POST", postNew).parts), describe(firstPost->parts));
         QCOMPARE(item("postScreen")->property("post").value<PostCard>().id, qint64(41));
         QCOMPARE(m_app->root()->navigator()->message(), QString("Posted!"));
         QTRY_VERIFY(!item("newPostScreen"));
