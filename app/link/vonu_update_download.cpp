@@ -1,6 +1,7 @@
 #include "vonu_update_download.h"
 
 #include "link/vonu_release_trust.h"
+#include "process_tuning.h"
 #include "link/vonu_update.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -214,6 +215,7 @@ QCoro::Task<QString> vonuDownloadArchive(QNetworkAccessManager* network, VonuUpd
     if (!transfer.file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw VonuDownloadError("cannot write the archive");
 
+    const BulkTransferMemory bulk;
     QNetworkRequest request{QUrl(update.zip)};
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
