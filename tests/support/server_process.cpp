@@ -3,12 +3,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 
-ServerProcess::ServerProcess()
+ServerProcess::ServerProcess(const QStringList& extraArguments)
 {
     QDir().mkpath(QStringLiteral(LUMBREL_E2E_MEDIA_DIR));
     m_process.setProgram(QStringLiteral(LUMBREL_SERVER_BINARY));
-    m_process.setArguments({"--db", m_dir.filePath("lumbrel.db"), "--media", QStringLiteral(LUMBREL_E2E_MEDIA_DIR),
-                            "--port", "0", "--seed", "demo", "--access-log"});
+    m_process.setArguments(QStringList{"--db", m_dir.filePath("lumbrel.db"), "--media",
+                                       QStringLiteral(LUMBREL_E2E_MEDIA_DIR), "--port", "0", "--seed", "demo",
+                                       "--access-log"}
+                           + extraArguments);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start();
     // The first seed makes the demo pictures and videos; later ones reuse them.

@@ -2,13 +2,15 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // lumbrel-server on a free loopback port with a fresh database and the demo
-// content, for as long as the object lives.
+// content, for as long as the object lives; `extraArguments` go after the
+// usual ones.
 class ServerProcess {
 public:
-    ServerProcess();
+    explicit ServerProcess(const QStringList& extraArguments = {});
     ~ServerProcess();
 
     bool started() const { return !m_origin.isEmpty(); }
