@@ -9,6 +9,7 @@
 // addresses; exits 1 when the peak is more than the budget above the bare
 // window or when pictures scrolled away are still held.
 #include "app_harness.h"
+#include "process_memory.h"
 #include "bare_window.h"
 #include "fake_server.h"
 #include "picture_cache.h"
@@ -34,17 +35,6 @@ namespace {
 constexpr int kPosts = 200;
 constexpr int kPageSize = 20;
 constexpr double kBudgetMb = 100.0;
-
-double residentMb(const char* field = "VmRSS:")
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 QByteArray photo(int seed, int size)
 {

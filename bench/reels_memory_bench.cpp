@@ -14,6 +14,7 @@
 // more than 150 ms.
 #include "app_harness.h"
 #include "fake_server.h"
+#include "process_memory.h"
 #include "real_video_players.h"
 #include "screens/home_shell.h"
 #include "server_process.h"
@@ -38,17 +39,6 @@ constexpr int kPageSize = 10;
 constexpr double kBudgetMb = 20.0;
 constexpr double kBudgetStallMs = 150.0;
 const char* const kClips[] = {"dandelions", "drop", "storm", "stream", "sunset", "trail"};
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 QJsonObject feedPage(int page)
 {

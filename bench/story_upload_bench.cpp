@@ -12,6 +12,7 @@
 // and a software-rendered window would only slow the body down (the network
 // stack reads it on the UI thread).
 #include "app_harness.h"
+#include "process_memory.h"
 #include "screens/new_story_screen.h"
 #include "server_process.h"
 #include "store/session.h"
@@ -31,25 +32,6 @@ namespace {
 
 constexpr qint64 kVideoBytes = qint64(1) << 30;
 constexpr double kBudgetMb = 16.0;
-
-double residentMb(const char* field = "VmRSS:")
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-// Starts the kernel's peak figure (VmHWM) again from the present one.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 // A two-second clip that players and the server's poster maker read, padded
 // with zeros (a sparse file) to `bytes`.

@@ -9,6 +9,7 @@
 // Prints the figures and exits 1 when the memory grows by more than 16 MiB or
 // the download is slower than 0.8 times the other.
 #include "link/vonu_release_trust.h"
+#include "process_memory.h"
 #include "link/vonu_update.h"
 #include "process_tuning.h"
 #include "release_signing.h"
@@ -36,25 +37,6 @@ constexpr double kMemoryBudgetMb = 16.0;
 constexpr double kSpeedBudget = 0.8;
 // Taken in turns with the other download, so that both meet the same load.
 constexpr int kRuns = 5;
-
-double residentMb(const char* field = "VmRSS:")
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-// Starts the kernel's peak figure (VmHWM) again from the present one.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 // Random bytes, as a compressed archive is; gives their digest.
 QByteArray writeArchive(const QString& path)
