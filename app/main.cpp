@@ -17,14 +17,21 @@
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(LumbrelPlugin)
 
 namespace {
 
+// The start makes and frees big buffers all the time (fonts, compiled views,
+// glyph caches, textures); they come from the heap until the first frame is
+// shown. Mapped one by one, they made the start a fifth slower.
+std::unique_ptr<BulkWorkMemory> startUpMemory;
+
 void prepareApplication(QQmlEngine* engine)
 {
     tuneProcessMemory();
+    startUpMemory = std::make_unique<BulkWorkMemory>();
     useSystemProxy();
     QCoreApplication::setOrganizationName(QStringLiteral("QUOVAN"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumbrel"));
@@ -43,6 +50,13 @@ const QUrl appUrl(QStringLiteral("qrc:/qt/qml/Lumbrel/LumbrelApp.qml"));
 
 // The application root's component, loading since the early start.
 QPointer<QQmlComponent> preparedApp;
+
+void endStartUpMemoryAtFirstFrame(QQuickWindow* window)
+{
+    // Swapped on the render thread, handled on this one.
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { startUpMemory.reset(); },
+                     Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
+}
 
 // Waits for a component that is still loading; the event loop runs meanwhile.
 void waitUntilLoaded(QQmlComponent* component)
@@ -82,6 +96,7 @@ extern "C" Q_DECL_EXPORT int lumbrel_app_main(QQuickView* view)
     component->setParent(view);
     markFrameShowing(view, QString(), "first frame");
     markFrameShowing(view, QStringLiteral("loginScreen"), "sign-in frame");
+    endStartUpMemoryAtFirstFrame(view);
 
     view->setTitle(QStringLiteral("Lumbrel"));
     new WindowStateKeeper(view, KeyValueStore::defaultPath());

@@ -14,7 +14,7 @@ constexpr int tunedMmapThreshold = 32 * 1024;
 constexpr int bulkMmapThreshold = 32 * 1024 * 1024;
 constexpr int defaultTrimThreshold = 128 * 1024;
 bool tuned = false;
-int bulkTransfers = 0;
+int bulkWork = 0;
 
 } // namespace
 
@@ -39,10 +39,10 @@ void tuneProcessMemory()
         qputenv("QSG_ATLAS_HEIGHT", QByteArrayLiteral("512"));
 }
 
-BulkTransferMemory::BulkTransferMemory()
+BulkWorkMemory::BulkWorkMemory()
 {
 #if defined(__GLIBC__)
-    if (tuned && bulkTransfers++ == 0) {
+    if (tuned && bulkWork++ == 0) {
         mallopt(M_MMAP_THRESHOLD, bulkMmapThreshold);
         // Nor is the heap's top given back and taken again at every big free.
         mallopt(M_TRIM_THRESHOLD, 2 * bulkMmapThreshold);
@@ -50,10 +50,10 @@ BulkTransferMemory::BulkTransferMemory()
 #endif
 }
 
-BulkTransferMemory::~BulkTransferMemory()
+BulkWorkMemory::~BulkWorkMemory()
 {
 #if defined(__GLIBC__)
-    if (tuned && --bulkTransfers == 0) {
+    if (tuned && --bulkWork == 0) {
         mallopt(M_MMAP_THRESHOLD, tunedMmapThreshold);
         mallopt(M_TRIM_THRESHOLD, defaultTrimThreshold);
         malloc_trim(0);

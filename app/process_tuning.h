@@ -4,14 +4,15 @@
 // first window is drawn.
 void tuneProcessMemory();
 
-// While one lives, big buffers come from the heap again. A bulk download
-// through Qt's network stack allocates and frees big buffers all the time, and
-// mapping each one apart, as the tuning above has it, makes it several times
-// slower. At the end the heap's free space goes back to the system.
-class BulkTransferMemory {
+// While one lives, big buffers come from the heap again. Bulk work makes and
+// frees big buffers all the time (a download through Qt's network stack, the
+// start with its textures, glyph caches and compiled views), and mapping each
+// one apart, as the tuning above has it, makes it much slower. When the last
+// one goes, the heap's free space goes back to the system.
+class BulkWorkMemory {
 public:
-    BulkTransferMemory();
-    ~BulkTransferMemory();
-    BulkTransferMemory(const BulkTransferMemory&) = delete;
-    BulkTransferMemory& operator=(const BulkTransferMemory&) = delete;
+    BulkWorkMemory();
+    ~BulkWorkMemory();
+    BulkWorkMemory(const BulkWorkMemory&) = delete;
+    BulkWorkMemory& operator=(const BulkWorkMemory&) = delete;
 };

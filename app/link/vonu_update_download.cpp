@@ -215,7 +215,7 @@ QCoro::Task<QString> vonuDownloadArchive(QNetworkAccessManager* network, VonuUpd
     if (!transfer.file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw VonuDownloadError("cannot write the archive");
 
-    const BulkTransferMemory bulk;
+    const BulkWorkMemory bulk;
     QNetworkRequest request{QUrl(update.zip)};
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
