@@ -26,6 +26,16 @@ struct Outcome
     int windowsMapped = 0;
 };
 
+// A program laid out in a folder of its own, the environment it starts with,
+// and the display, watched for new windows from the moment it was laid out.
+struct LaidOut
+{
+    QTemporaryDir folder;
+    QString program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    XDisplay display;
+};
+
 } // namespace
 
 class HostStartTest : public QObject
@@ -49,6 +59,11 @@ private:
     // A fresh folder with the program and, when appLibrary names one of the
     // test libraries (or raw bytes are given), data/app.so.
     QString layOut(QTemporaryDir& folder, const QString& appLibrary);
+    // Lays out a test library that runs as itself; false when that fails or
+    // there is no display to watch.
+    bool layOutShown(LaidOut& run, const QString& appLibrary);
+    // Starts the laid-out program; its first window, or 0.
+    XWindowId startShown(LaidOut& run, QProcess& process, const QStringList& arguments = {});
     void start(QProcess& process, const QString& program, const QStringList& arguments,
                const QProcessEnvironment& environment);
     Outcome finish(QProcess& process, XDisplay& display);
@@ -87,6 +102,23 @@ QString HostStartTest::layOut(QTemporaryDir& folder, const QString& appLibrary)
         QFile::copy(QStringLiteral(TEST_APP_WITHOUT_ENTRY_LIBRARY), target);
     }
     return program;
+}
+
+bool HostStartTest::layOutShown(LaidOut& run, const QString& appLibrary)
+{
+    run.program = layOut(run.folder, appLibrary);
+    run.environment.remove(QStringLiteral("LUMBREL_TEST_APP"));
+    if (run.program.isEmpty() || !run.display.isOpen()) {
+        return false;
+    }
+    run.display.takeMappedWindows();
+    return true;
+}
+
+XWindowId HostStartTest::startShown(LaidOut& run, QProcess& process, const QStringList& arguments)
+{
+    start(process, run.program, arguments, run.environment);
+    return waitForWindow(process, run.display);
 }
 
 void HostStartTest::start(QProcess& process, const QString& program, const QStringList& arguments,
@@ -191,20 +223,12 @@ void HostStartTest::windowAppearsAfterFirstFrameAndClosesWithZero()
     QFETCH(QString, scaleFactor);
     QFETCH(QRect, geometry);
 
-    QTemporaryDir folder;
-    const QString program = layOut(folder, QStringLiteral("test-app"));
-    QVERIFY(!program.isEmpty());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor);
-    environment.remove(QStringLiteral("LUMBREL_TEST_APP"));
-
-    XDisplay display;
-    QVERIFY(display.isOpen());
-    display.takeMappedWindows();
+    LaidOut run;
+    QVERIFY(layOutShown(run, QStringLiteral("test-app")));
+    run.environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor);
+    XDisplay& display = run.display;
     QProcess process;
-    start(process, program, {QStringLiteral("alpha"), QStringLiteral("two words")}, environment);
-
-    const XWindowId window = waitForWindow(process, display);
+    const XWindowId window = startShown(run, process, {QStringLiteral("alpha"), QStringLiteral("two words")});
     QVERIFY2(window != 0, process.readAllStandardError().constData());
 
     QCOMPARE(display.titleOf(window), QStringLiteral("Lumbrel"));
@@ -243,21 +267,13 @@ void HostStartTest::stopRequestsCloseTheWindowAndExitWithZero_data()
 void HostStartTest::stopRequestsCloseTheWindowAndExitWithZero()
 {
     QFETCH(int, signal);
-    QTemporaryDir folder;
-    const QString program = layOut(folder, QStringLiteral("test-app"));
-    QVERIFY(!program.isEmpty());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LUMBREL_TEST_APP"));
-
-    XDisplay display;
-    QVERIFY(display.isOpen());
-    display.takeMappedWindows();
+    LaidOut run;
+    QVERIFY(layOutShown(run, QStringLiteral("test-app")));
     QProcess process;
-    start(process, program, {}, environment);
-    QVERIFY2(waitForWindow(process, display) != 0, process.readAllStandardError().constData());
+    QVERIFY2(startShown(run, process) != 0, process.readAllStandardError().constData());
 
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
-    const Outcome outcome = finish(process, display);
+    const Outcome outcome = finish(process, run.display);
     QVERIFY2(outcome.finished, "the stop request did not end the program");
     QCOMPARE(outcome.exitStatus, QProcess::NormalExit);
     QCOMPARE(outcome.exitCode, 0);
@@ -294,17 +310,12 @@ void HostStartTest::realVideoPlaysWithoutFreezingTheWindow()
     QVERIFY2(ffmpeg.waitForFinished(60000), "ffmpeg did not finish");
     QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
 
-    QTemporaryDir folder;
-    const QString program = layOut(folder, QStringLiteral("video-app"));
-    QVERIFY(!program.isEmpty());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LUMBREL_TEST_CLIP"), clip);
-    XDisplay display;
-    QVERIFY(display.isOpen());
-    display.takeMappedWindows();
+    LaidOut run;
+    QVERIFY(layOutShown(run, QStringLiteral("video-app")));
+    run.environment.insert(QStringLiteral("LUMBREL_TEST_CLIP"), clip);
+    XDisplay& display = run.display;
     QProcess process;
-    start(process, program, {}, environment);
-    const XWindowId window = waitForWindow(process, display);
+    const XWindowId window = startShown(run, process);
     QVERIFY2(window != 0, process.readAllStandardError().constData());
 
     // The app walks its steps by itself; a frozen window never gets there.
@@ -382,22 +393,16 @@ void HostStartTest::ownOptionsAnswerWithoutAWindow()
 // first has ended, the next start is a full one again.
 void HostStartTest::aSecondStartLeavesTheFirstAlone()
 {
-    QTemporaryDir folder;
-    const QString program = layOut(folder, QStringLiteral("test-app"));
-    QVERIFY(!program.isEmpty());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LUMBREL_TEST_APP"));
-    XDisplay display;
-    QVERIFY(display.isOpen());
-    display.takeMappedWindows();
+    LaidOut run;
+    QVERIFY(layOutShown(run, QStringLiteral("test-app")));
+    XDisplay& display = run.display;
 
     QProcess first;
-    start(first, program, {}, environment);
-    const XWindowId window = waitForWindow(first, display);
+    const XWindowId window = startShown(run, first);
     QVERIFY2(window != 0, first.readAllStandardError().constData());
 
     QProcess second;
-    start(second, program, {}, environment);
+    start(second, run.program, {}, run.environment);
     const Outcome secondOutcome = finish(second, display);
     QVERIFY2(secondOutcome.finished, "the second start did not end");
     QCOMPARE(secondOutcome.exitCode, 0);
@@ -409,8 +414,7 @@ void HostStartTest::aSecondStartLeavesTheFirstAlone()
     QCOMPARE(finish(first, display).exitCode, 0);
 
     QProcess third;
-    start(third, program, {}, environment);
-    const XWindowId again = waitForWindow(third, display);
+    const XWindowId again = startShown(run, third);
     QVERIFY2(again != 0, third.readAllStandardError().constData());
     display.requestClose(again);
     QCOMPARE(finish(third, display).exitCode, 0);

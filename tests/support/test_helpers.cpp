@@ -2,11 +2,15 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMutex>
 #include <QQuickItem>
 #include <QStandardPaths>
+#include <QTest>
 #include <cmath>
 
 namespace {
@@ -54,6 +58,14 @@ IsolatedHome::IsolatedHome(const QString& existing) : m_path(existing.isEmpty() 
     // The GL driver would otherwise keep caching into an earlier, removed HOME.
     qputenv("MESA_SHADER_CACHE_DISABLE", "true");
     QStandardPaths::setTestModeEnabled(false);
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
 }
 
 QByteArray greenPng()

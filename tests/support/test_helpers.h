@@ -80,11 +80,14 @@ private:
     T* m_object;
 };
 
-// Collects every warning Qt prints while it lives (QML warnings among them),
-// so a test can insist there were none.
 // A small green PNG picture, as a server would send one.
 QByteArray greenPng();
 
+// Writes content to path, making its folders; the test fails when it cannot.
+void writeFile(const QString& path, const QByteArray& content);
+
+// Collects every warning Qt prints while it lives (QML warnings among them),
+// so a test can insist there were none.
 class WarningCollector {
 public:
     WarningCollector();

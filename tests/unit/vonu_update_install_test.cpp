@@ -19,14 +19,6 @@ namespace {
 
 const QByteArray archive = QByteArray("PK\x03\x04 the next release ").repeated(500);
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 } // namespace
 
 // When and how a downloaded update is handed to the installer.
