@@ -25,7 +25,7 @@ namespace {
 
 // The start makes and frees big buffers all the time (fonts, compiled views,
 // glyph caches, textures); they come from the heap until the first frame is
-// shown. Mapped one by one, they made the start a fifth slower.
+// shown. Mapped one by one, they made the start a tenth slower.
 std::unique_ptr<BulkWorkMemory> startUpMemory;
 
 void prepareApplication(QQmlEngine* engine)
