@@ -5,11 +5,11 @@
 #include "start_markers.h"
 #include "store/key_value_store.h"
 #include "system_proxy.h"
+#include "theme.h"
 #include "window_state.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFontDatabase>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -36,7 +36,7 @@ void prepareApplication(QQmlEngine* engine)
     QCoreApplication::setOrganizationName(QStringLiteral("QUOVAN"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumbrel"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    addIconFont();
     engine->setNetworkAccessManagerFactory(new PictureNetworkFactory);
     // Where the module's qmldir lives; Qt 6.4 does not look there by itself.
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));

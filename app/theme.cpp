@@ -1,5 +1,6 @@
 #include "theme.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
@@ -68,6 +69,15 @@ HudTheme buildHudTheme(bool dark)
         t.cardOutlineOpacity = 0.22;
     }
     return t;
+}
+
+void addIconFont()
+{
+    // Of fonts of one family and style, the toolkit draws with the one
+    // registered last; the system's are registered when its font list is
+    // first read, which would otherwise come after this one.
+    QFontDatabase::families();
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
 }
 
 QList<BoxShadow> neonGlow(const QColor& color, double strength)

@@ -41,6 +41,11 @@ public:
 
 HudTheme buildHudTheme(bool dark);
 
+// Adds the app's own icon font. A system may have fonts of the same family
+// (another version, or the same one packed as WOFF2, which every drawing
+// thread unpacks again); the app's is the one drawn.
+void addIconFont();
+
 struct BoxShadow {
     Q_GADGET
     Q_PROPERTY(QColor color MEMBER color)

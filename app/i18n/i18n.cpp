@@ -8,12 +8,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 
 namespace {
 
-QHash<QString, QHash<QString, QString>>& catalog()
+// The catalogue file holds every language. A language's texts are read from
+// it when first asked for: a start in English reads none of it.
+struct Catalogue {
+    QMutex mutex;
+    QString path;
+    QHash<QString, QHash<QString, QString>> languagesRead;
+};
+
+Catalogue& catalogue()
 {
-    static QHash<QString, QHash<QString, QString>> instance;
+    static Catalogue instance;
     return instance;
 }
 
@@ -30,7 +39,9 @@ QString textOf(const QJsonValue& value)
     }
 }
 
-QHash<QString, QHash<QString, QString>> readCatalog(const QString& path)
+// One language's texts; none when the file is missing or is not a catalogue
+// of languages.
+QHash<QString, QString> readLanguage(const QString& path, const QString& lang)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -38,17 +49,25 @@ QHash<QString, QHash<QString, QString>> readCatalog(const QString& path)
     const auto doc = QJsonDocument::fromJson(file.readAll());
     if (!doc.isObject())
         return {};
-    QHash<QString, QHash<QString, QString>> result;
     const auto top = doc.object();
-    for (auto lang = top.begin(); lang != top.end(); ++lang) {
-        if (!lang.value().isObject())
+    for (const auto& texts : top)
+        if (!texts.isObject())
             return {};
-        auto& texts = result[lang.key()];
-        const auto entries = lang.value().toObject();
-        for (auto entry = entries.begin(); entry != entries.end(); ++entry)
-            texts.insert(entry.key(), textOf(entry.value()));
-    }
-    return result;
+    QHash<QString, QString> texts;
+    const auto entries = top.value(lang).toObject();
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry)
+        texts.insert(entry.key(), textOf(entry.value()));
+    return texts;
+}
+
+QHash<QString, QString> textsOf(const QString& lang)
+{
+    auto& file = catalogue();
+    const QMutexLocker lock(&file.mutex);
+    auto texts = file.languagesRead.constFind(lang);
+    if (texts == file.languagesRead.constEnd())
+        texts = file.languagesRead.insert(lang, readLanguage(file.path, lang));
+    return *texts;
 }
 
 const QList<QPair<QString, QString>>& languages()
@@ -129,7 +148,12 @@ AppLang* appLang()
 
 void initI18n(KeyValueStore& store, const QString& catalogPath)
 {
-    catalog() = readCatalog(catalogPath);
+    {
+        auto& file = catalogue();
+        const QMutexLocker lock(&file.mutex);
+        file.path = catalogPath;
+        file.languagesRead.clear();
+    }
     try {
         if (const auto code = store.text(appLangKey); code && AppLang::isSupported(*code))
             appLang()->set(*code);
@@ -146,10 +170,7 @@ QString translate(const QString& text, const QString& lang)
 {
     if (lang == QLatin1String("en") || text.isEmpty())
         return text;
-    const auto texts = catalog().constFind(lang);
-    if (texts == catalog().constEnd())
-        return text;
-    return texts->value(text, text);
+    return textsOf(lang).value(text, text);
 }
 
 void setLang(KeyValueStore& store, const QString& code)

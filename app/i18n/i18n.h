@@ -35,8 +35,8 @@ private:
 
 AppLang* appLang();
 
-// Loads the catalogue once, then the stored language. Failures leave an
-// empty catalogue and English.
+// Takes the catalogue's file, then the stored language. A language's texts
+// are read when first needed; failures leave them in English.
 void initI18n(KeyValueStore& store, const QString& catalogPath = QStringLiteral(":/assets/i18n.json"));
 QString t(const QString& text);
 // The text in a given language, English when the catalogue has none.

@@ -124,7 +124,9 @@ Item {
             }
             Text {
                 objectName: "zoomChipText"
-                text: controller.chipText
+                // Laid out only while shown: its arrow comes from a fallback
+                // font, which would otherwise be loaded at every start.
+                text: chip.visible ? controller.chipText : ""
                 textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 13

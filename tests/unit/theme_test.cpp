@@ -1,5 +1,7 @@
 #include "theme.h"
 
+#include <QFile>
+#include <QRawFont>
 #include <QTest>
 
 // Colour channels are stored as 16-bit integers.
@@ -12,6 +14,20 @@ class ThemeTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void theAppsIconFontIsTheOneDrawn()
+    {
+        // Debian's icon font package has another version of this family,
+        // which fontconfig lists (with a WOFF2 copy) wherever it is installed.
+        addIconFont();
+        QFile bundled(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        QVERIFY(bundled.open(QIODevice::ReadOnly));
+        QFont icons(QStringLiteral("Material Icons"));
+        icons.setPixelSize(24);
+        const QRawFont drawn = QRawFont::fromFont(icons);
+        QVERIFY(drawn.isValid());
+        QCOMPARE(drawn.fontTable("glyf"), QRawFont(bundled.readAll(), 24).fontTable("glyf"));
+    }
+
     void palettes()
     {
         const auto dark = buildHudTheme(true);
@@ -66,5 +82,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ThemeTest)
+QTEST_MAIN(ThemeTest)
 #include "theme_test.moc"
