@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGFlatColorMaterial>
+#include <QSGGeometryNode>
 #include <QSGSimpleTextureNode>
 #include <QThreadPool>
 #include <QtMath>
@@ -133,8 +135,8 @@ HudBackgroundLayout hudBackgroundLayout(double w, double h)
     l.glow1Centre = QPointF(0.08 * w, 0.02 * h);
     l.glow2Radius = 0.9 * l.glow1Radius;
     l.glow2Centre = QPointF(0.95 * w, 0.92 * h);
-    l.verticalLines = w > 0 ? int(std::ceil(w / 36.0)) : 0;
-    l.horizontalLines = h > 0 ? int(std::ceil(h / 36.0)) : 0;
+    l.verticalLines = w > 0 ? int(std::ceil(w / l.gridStep)) : 0;
+    l.horizontalLines = h > 0 ? int(std::ceil(h / l.gridStep)) : 0;
     return l;
 }
 
@@ -177,17 +179,73 @@ void HudBackground::itemChange(ItemChange change, const ItemChangeData& data)
         repaint();
 }
 
+namespace {
+
+// The gradient and the glows are smooth: painted at a quarter of the size
+// and stretched, they look the same from a sixteenth of the texture, which
+// is made and uploaded before the first frame.
+constexpr int glowsScaleDown = 4;
+
+// The background's picture of the gradient and glows, under its grid lines.
+class BackgroundNode : public QSGNode {
+public:
+    BackgroundNode()
+    {
+        m_glows->setOwnsTexture(true);
+        m_glows->setFiltering(QSGTexture::Linear);
+        appendChildNode(m_glows);
+        auto* lines = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 0);
+        lines->setDrawingMode(QSGGeometry::DrawTriangles);
+        m_grid->setGeometry(lines);
+        m_grid->setMaterial(new QSGFlatColorMaterial);
+        m_grid->setFlags(OwnsGeometry | OwnsMaterial);
+        appendChildNode(m_grid);
+    }
+
+    void setGlows(QSGTexture* picture) { m_glows->setTexture(picture); }
+    void setRect(const QRectF& rect) { m_glows->setRect(rect); }
+
+    void setGrid(const QSizeF& size, const QColor& colour)
+    {
+        // Each line is a strip one pixel wide, as a pen of width one draws it.
+        const auto layout = hudBackgroundLayout(size.width(), size.height());
+        QSGGeometry* lines = m_grid->geometry();
+        lines->allocate(6 * (layout.verticalLines + layout.horizontalLines));
+        auto* vertex = lines->vertexDataAsPoint2D();
+        const auto strip = [&vertex](const QRectF& r) {
+            vertex[0].set(r.left(), r.top());
+            vertex[1].set(r.right(), r.top());
+            vertex[2].set(r.left(), r.bottom());
+            vertex[3].set(r.right(), r.top());
+            vertex[4].set(r.right(), r.bottom());
+            vertex[5].set(r.left(), r.bottom());
+            vertex += 6;
+        };
+        for (int i = 0; i < layout.verticalLines; ++i)
+            strip(QRectF(i * layout.gridStep, 0, 1, size.height()));
+        for (int i = 0; i < layout.horizontalLines; ++i)
+            strip(QRectF(0, i * layout.gridStep, size.width(), 1));
+        static_cast<QSGFlatColorMaterial*>(m_grid->material())->setColor(colour);
+        m_grid->markDirty(DirtyGeometry | DirtyMaterial);
+    }
+
+private:
+    QSGSimpleTextureNode* const m_glows = new QSGSimpleTextureNode;
+    QSGGeometryNode* const m_grid = new QSGGeometryNode;
+};
+
+} // namespace
+
 QSGNode* HudBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    auto* node = static_cast<QSGSimpleTextureNode*>(old);
+    auto* node = static_cast<BackgroundNode*>(old);
     const auto look = currentLook();
     if (!look) {
         delete node;
         return nullptr;
     }
     if (!node) {
-        node = new QSGSimpleTextureNode;
-        node->setOwnsTexture(true);
+        node = new BackgroundNode;
         m_stale = true;
     }
     if (m_stale) {
@@ -196,7 +254,8 @@ QSGNode* HudBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         const QImage picture = look == m_paintingLook ? m_painting.get() : paint(*look);
         m_paintingLook.reset();
         m_painting = {};
-        node->setTexture(window()->createTextureFromImage(picture));
+        node->setGlows(window()->createTextureFromImage(picture));
+        node->setGrid(look->size, look->dark ? withOpacity(Qt::white, 0.035) : withOpacity(look->colorA, 0.05));
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -205,20 +264,19 @@ QSGNode* HudBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             },
             Qt::QueuedConnection);
     }
-    // Zoomed pages scale the background too.
-    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     node->setRect(boundingRect());
     return node;
 }
 
 QImage HudBackground::paint(const Look& look)
 {
-    const qreal dpr = look.devicePixelRatio;
-    QImage picture(QSize(qCeil(look.size.width() * dpr), qCeil(look.size.height() * dpr)), QImage::Format_RGB32);
-    picture.setDevicePixelRatio(dpr);
+    const double w = look.size.width(), h = look.size.height();
+    const QSize pixels(std::max(1, qCeil(w * look.devicePixelRatio / glowsScaleDown)),
+                       std::max(1, qCeil(h * look.devicePixelRatio / glowsScaleDown)));
+    QImage picture(pixels, QImage::Format_RGB32);
     QPainter painter(&picture);
     QPainter* p = &painter;
-    const double w = look.size.width(), h = look.size.height();
+    p->scale(pixels.width() / w, pixels.height() / h);
     const auto layout = hudBackgroundLayout(w, h);
     QLinearGradient fill(0, 0, 0, h);
     fill.setColorAt(0, look.background);
@@ -236,13 +294,6 @@ QImage HudBackground::paint(const Look& look)
     };
     glow(layout.glow1Centre, layout.glow1Radius, look.colorA, look.dark ? 0.16 : 0.07);
     glow(layout.glow2Centre, layout.glow2Radius, look.colorB, look.dark ? 0.12 : 0.05);
-
-    p->setRenderHint(QPainter::Antialiasing, false);
-    p->setPen(QPen(look.dark ? withOpacity(Qt::white, 0.035) : withOpacity(look.colorA, 0.05), 1));
-    for (int i = 0; i < layout.verticalLines; ++i)
-        p->drawLine(QPointF(i * 36.0, 0), QPointF(i * 36.0, h));
-    for (int i = 0; i < layout.horizontalLines; ++i)
-        p->drawLine(QPointF(0, i * 36.0), QPointF(w, i * 36.0));
     return picture;
 }
 

@@ -90,6 +90,8 @@ struct HudBackgroundLayout {
     double glow1Radius = 0;
     QPointF glow2Centre;
     double glow2Radius = 0;
+    // Lines from the top left corner, one pixel wide, every `gridStep`.
+    double gridStep = 36;
     int verticalLines = 0;
     int horizontalLines = 0;
 };
@@ -114,11 +116,11 @@ public:
     Q_INVOKABLE double blurDeviation(double blur) const { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
 };
 
-// The page background: a vertical gradient, two soft glows and a 36-pixel
-// grid, painted only when its size or colours change, into a texture that
-// alone keeps the picture. The painting starts on a pooled thread as soon as
-// the size or colours change, so that the frame which shows it (the first
-// frame above all) seldom waits for it.
+// The page background: a vertical gradient and two soft glows, painted only
+// when its size or colours change, into a texture that alone keeps them, and
+// a 36-pixel grid of lines drawn over it. The painting starts on a pooled
+// thread as soon as the size or colours change, so that the frame which shows
+// it (the first frame above all) seldom waits for it.
 class HudBackground : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

@@ -130,6 +130,34 @@ private Q_SLOTS:
         QCOMPARE(recoloured, drawn(false));
     }
 
+    // Over the stretched gradient, the grid is drawn one pixel wide every 36
+    // pixels from the top left corner.
+    void backgroundGridLinesAreOnePixelEvery36()
+    {
+        QQuickView view;
+        view.resize(200, 120);
+        auto* background = new HudBackground;
+        background->setSize(QSizeF(200, 120));
+        background->setParentItem(view.contentItem());
+        view.show();
+        QTRY_VERIFY(background->paintCount() > 0);
+        const QImage shot = view.grabWindow();
+        QCOMPARE(shot.size(), QSize(200, 120));
+        // In the dark palette a line lightens what is under it.
+        const auto lighter = [&shot](QPoint line, QPoint beside) {
+            return qGray(shot.pixel(line)) > qGray(shot.pixel(beside));
+        };
+        for (const int x : {0, 36, 72, 180}) {
+            QVERIFY2(lighter({x, 50}, {x + 1, 50}), qPrintable(QString::number(x)));
+            QVERIFY(x == 0 || lighter({x, 50}, {x - 1, 50}));
+        }
+        for (const int y : {0, 36, 108}) {
+            QVERIFY2(lighter({50, y}, {50, y + 1}), qPrintable(QString::number(y)));
+            QVERIFY(y == 0 || lighter({50, y}, {50, y - 1}));
+        }
+        QVERIFY(!lighter({18, 50}, {19, 50}) && !lighter({50, 18}, {50, 19}));
+    }
+
     void backgroundRepaintsOnlyForSizeAndPalette()
     {
         FakeServer server;
