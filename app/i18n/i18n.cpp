@@ -50,8 +50,8 @@ QHash<QString, QString> readLanguage(const QString& path, const QString& lang)
     if (!doc.isObject())
         return {};
     const auto top = doc.object();
-    for (const auto& texts : top)
-        if (!texts.isObject())
+    for (const auto& language : top)
+        if (!language.isObject())
             return {};
     QHash<QString, QString> texts;
     const auto entries = top.value(lang).toObject();
