@@ -10,11 +10,17 @@ Item {
     readonly property Session session: Root.session
     readonly property string mode: !session.ready ? "wait"
                                   : session.signedIn ? "home:" + session.username : "login"
+    // What the loader holds. The mode's first value comes both as a change
+    // and as the completion; the page is built once for it.
+    property string shownMode
 
     onModeChanged: show()
     Component.onCompleted: show()
 
     function show() {
+        if (mode === shownMode)
+            return
+        shownMode = mode
         content.sourceComponent = null
         if (mode === "wait" || mode === "login")
             content.sourceComponent = mode === "wait" ? waiting : login

@@ -6,9 +6,35 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QTest>
+#include <private/qhooks_p.h>
 
 namespace {
 const QJsonObject me{{"user", QJsonObject{{"username", "demo"}}}};
+
+// Counts, by name, the objects destroyed while it lives.
+class DestroyedNames {
+public:
+    DestroyedNames() : m_previous(qtHookData[QHooks::RemoveQObject])
+    {
+        names().clear();
+        qtHookData[QHooks::RemoveQObject] = reinterpret_cast<quintptr>(&record);
+    }
+    ~DestroyedNames() { qtHookData[QHooks::RemoveQObject] = m_previous; }
+    int count(const QString& name) const { return names().count(name); }
+
+private:
+    static QStringList& names()
+    {
+        static QStringList destroyed;
+        return destroyed;
+    }
+    static void record(QObject* object)
+    {
+        if (!object->objectName().isEmpty())
+            names().append(object->objectName());
+    }
+    const quintptr m_previous;
+};
 }
 
 class GateTest : public QObject {
@@ -34,6 +60,22 @@ private Q_SLOTS:
         QTRY_VERIFY(app.find("loginScreen"));
         QVERIFY(!app.find("waitingPage"));
         expectNoWarnings(app);
+    }
+
+    void eachPageIsBuiltOnce()
+    {
+        DestroyedNames destroyed;
+        {
+            FakeServer server;
+            AppHarness app(server);
+            QVERIFY(app.show());
+            QTRY_VERIFY(app.find("loginScreen"));
+            QTest::qWait(50);
+            // The spinner, when there was one, goes once; the sign-in page stays.
+            QVERIFY(destroyed.count("waitingPage") <= 1);
+            QCOMPARE(destroyed.count("loginScreen"), 0);
+        }
+        QCOMPARE(destroyed.count("loginScreen"), 1);
     }
 
     void storedSignInIsConfirmedBehindTheSpinner()
