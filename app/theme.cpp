@@ -3,9 +3,9 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QQuickWindow>
-#include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
 #include <QSGSimpleTextureNode>
+#include <QSGVertexColorMaterial>
 #include <QThreadPool>
 #include <QtMath>
 #include <QRadialGradient>
@@ -194,10 +194,13 @@ public:
         m_glows->setOwnsTexture(true);
         m_glows->setFiltering(QSGTexture::Linear);
         appendChildNode(m_glows);
-        auto* lines = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 0);
+        // Coloured vertices rather than one flat colour: the rectangles of the
+        // page draw with the same material, so the first frame has one shader
+        // less to prepare.
+        auto* lines = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0);
         lines->setDrawingMode(QSGGeometry::DrawTriangles);
         m_grid->setGeometry(lines);
-        m_grid->setMaterial(new QSGFlatColorMaterial);
+        m_grid->setMaterial(new QSGVertexColorMaterial);
         m_grid->setFlags(OwnsGeometry | OwnsMaterial);
         appendChildNode(m_grid);
     }
@@ -211,22 +214,22 @@ public:
         const auto layout = hudBackgroundLayout(size.width(), size.height());
         QSGGeometry* lines = m_grid->geometry();
         lines->allocate(6 * (layout.verticalLines + layout.horizontalLines));
-        auto* vertex = lines->vertexDataAsPoint2D();
-        const auto strip = [&vertex](const QRectF& r) {
-            vertex[0].set(r.left(), r.top());
-            vertex[1].set(r.right(), r.top());
-            vertex[2].set(r.left(), r.bottom());
-            vertex[3].set(r.right(), r.top());
-            vertex[4].set(r.right(), r.bottom());
-            vertex[5].set(r.left(), r.bottom());
-            vertex += 6;
+        auto* vertex = lines->vertexDataAsColoredPoint2D();
+        // The material takes premultiplied colours.
+        const QColor c = colour.toRgb();
+        const auto channel = [&c](double value) { return uchar(qRound(value * c.alphaF() * 255)); };
+        const uchar r = channel(c.redF()), g = channel(c.greenF()), b = channel(c.blueF()), a = channel(1);
+        const auto strip = [&](const QRectF& rect) {
+            const QPointF corners[] = {rect.topLeft(), rect.topRight(), rect.bottomLeft(),
+                                       rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
+            for (const QPointF& corner : corners)
+                (vertex++)->set(float(corner.x()), float(corner.y()), r, g, b, a);
         };
         for (int i = 0; i < layout.verticalLines; ++i)
             strip(QRectF(i * layout.gridStep, 0, 1, size.height()));
         for (int i = 0; i < layout.horizontalLines; ++i)
             strip(QRectF(0, i * layout.gridStep, size.width(), 1));
-        static_cast<QSGFlatColorMaterial*>(m_grid->material())->setColor(colour);
-        m_grid->markDirty(DirtyGeometry | DirtyMaterial);
+        m_grid->markDirty(DirtyGeometry);
     }
 
 private:
