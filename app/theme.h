@@ -46,6 +46,12 @@ HudTheme buildHudTheme(bool dark);
 // thread unpacks again); the app's is the one drawn.
 void addIconFont();
 
+// The Gaussian deviation, in pixels, of a shadow or glow with this blur radius.
+constexpr double blurDeviation(double blur)
+{
+    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
+}
+
 struct BoxShadow {
     Q_GADGET
     Q_PROPERTY(QColor color MEMBER color)
@@ -112,8 +118,7 @@ public:
         return hudPanel(buildHudTheme(dark), glow);
     }
     Q_INVOKABLE QColor alpha(const QColor& color, double opacity) const { return withOpacity(color, opacity); }
-    // The Gaussian deviation, in pixels, of a shadow or glow with this blur radius.
-    Q_INVOKABLE double blurDeviation(double blur) const { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
+    Q_INVOKABLE double blurDeviation(double blur) const { return ::blurDeviation(blur); }
 };
 
 // The page background: a vertical gradient and two soft glows, painted only

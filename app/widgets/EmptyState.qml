@@ -22,19 +22,18 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 40
             height: 40
+            IconGlow {
+                anchors.fill: parent
+                name: state.icon
+                glyphSize: 40
+                color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.6)
+                blur: 16
+            }
             Icon {
-                id: glyph
                 anchors.fill: parent
                 name: state.icon
                 size: 40
                 color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.7)
-                visible: false
-            }
-            SoftGlow {
-                anchors.fill: glyph
-                source: glyph
-                color: Qt.rgba(1, 0x3D / 255, 0xCB / 255, 0.6)
-                blur: 16
             }
         }
         Label {

@@ -14,18 +14,18 @@ Item {
     implicitWidth: size + 2 * blur
     implicitHeight: size + 2 * blur
 
+    IconGlow {
+        anchors.fill: glyph
+        name: root.name
+        glyphSize: root.size
+        color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.glowOpacity)
+        blur: root.blur
+    }
     Icon {
         id: glyph
         anchors.centerIn: parent
         name: root.name
         size: root.size
         color: root.color
-        visible: false
-    }
-    SoftGlow {
-        anchors.fill: glyph
-        source: glyph
-        color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.glowOpacity)
-        blur: root.blur
     }
 }

@@ -274,6 +274,32 @@ private Q_SLOTS:
         QVERIFY2(glow.red() > glow.green() + 6 && glow.blue() > glow.green(), qPrintable(glow.name()));
     }
 
+    void glowingIconDrawsItsGlyphOverItsGlow()
+    {
+        // "stop" is a filled square, half the glyph's size, at its centre.
+        auto* stage = make("Rectangle { color: \"black\"; width: 300; height: 200\n"
+                           "  GlowIcon { objectName: \"icon\"; x: 100; y: 50; name: \"stop\"; color: \"#FF3DCB\";"
+                           "    size: 46; blur: 18 } }");
+        QVERIFY(stage);
+        auto* icon = child(stage, "icon");
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->view()));
+        const qreal centre = 18 + 46 / 2.0;
+        const qreal edge = centre - 46 / 4.0;
+
+        QTRY_COMPARE(pixelAt(icon, {centre, centre}), QColor("#FF3DCB"));
+        const QColor near = pixelAt(icon, {edge - 3, centre});
+        const QColor farther = pixelAt(icon, {edge - 18, centre});
+        QVERIFY2(near.red() > 30 && near.red() > 2 * near.green() && near.blue() > near.green(), qPrintable(near.name()));
+        QVERIFY2(farther.red() < near.red() && farther.red() > 0, qPrintable(farther.name()));
+        QCOMPARE(pixelAt(icon, {centre - 80, centre}), QColor(Qt::black));
+
+        // A new colour paints the glow again.
+        icon->setProperty("color", QColor("#00FF00"));
+        QTRY_COMPARE(pixelAt(icon, {centre, centre}), QColor("#00FF00"));
+        const QColor green = pixelAt(icon, {edge - 3, centre});
+        QVERIFY2(green.green() > 30 && green.red() == 0, qPrintable(green.name()));
+    }
+
     void postTileCoversAndMarks_data()
     {
         QTest::addColumn<QString>("kind");
