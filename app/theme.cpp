@@ -6,7 +6,6 @@
 #include <QSGGeometryNode>
 #include <QSGSimpleTextureNode>
 #include <QSGVertexColorMaterial>
-#include <QThreadPool>
 #include <QtMath>
 #include <QRadialGradient>
 #include <algorithm>
@@ -156,13 +155,8 @@ void HudBackground::repaint()
 {
     m_stale = true;
     update();
-    const auto look = currentLook();
-    if (!look || look == m_paintingLook)
-        return;
-    m_paintingLook = look;
-    auto painting = std::make_shared<std::packaged_task<QImage()>>([look = *look] { return paint(look); });
-    m_painting = painting->get_future().share();
-    QThreadPool::globalInstance()->start([painting] { (*painting)(); });
+    if (const auto look = currentLook())
+        m_painting.start(*look);
 }
 
 void HudBackground::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
@@ -254,9 +248,7 @@ QSGNode* HudBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     if (m_stale) {
         // Scrolling content above never comes here: only a new size or palette.
         m_stale = false;
-        const QImage picture = look == m_paintingLook ? m_painting.get() : paint(*look);
-        m_paintingLook.reset();
-        m_painting = {};
+        const QImage picture = m_painting.take(*look);
         node->setGlows(window()->createTextureFromImage(picture));
         node->setGrid(look->size, look->dark ? withOpacity(Qt::white, 0.035) : withOpacity(look->colorA, 0.05));
         QMetaObject::invokeMethod(

@@ -7,8 +7,9 @@
 #include <QObject>
 #include <QPointF>
 #include <QQuickItem>
+#include "utils/background_painting.h"
+
 #include <QtQml/qqmlregistration.h>
-#include <future>
 #include <optional>
 
 // One palette of the HUD look.
@@ -171,9 +172,7 @@ private:
     void repaint();
 
     bool m_stale = true;
-    // The picture being painted, and from what.
-    std::optional<Look> m_paintingLook;
-    std::shared_future<QImage> m_painting;
+    BackgroundPainting<Look> m_painting{&HudBackground::paint};
     QColor m_colorA{0xFF, 0x3D, 0xCB};
     QColor m_colorB{0x9B, 0x6B, 0xFF};
     QColor m_background{0x07, 0x0A, 0x12};

@@ -47,8 +47,31 @@ void IconGlow::change(T& field, const T& value)
     if (field == value)
         return;
     field = value;
-    update();
+    repaint();
     Q_EMIT lookChanged();
+}
+
+std::optional<IconGlow::Look> IconGlow::currentLook() const
+{
+    if (!window())
+        return std::nullopt;
+    Look look = m_look;
+    look.devicePixelRatio = window()->effectiveDevicePixelRatio();
+    return look;
+}
+
+void IconGlow::repaint()
+{
+    update();
+    if (const auto look = currentLook(); look && !(*look == m_painted))
+        m_painting.start(*look);
+}
+
+void IconGlow::itemChange(ItemChange change, const ItemChangeData& data)
+{
+    QQuickItem::itemChange(change, data);
+    if ((change == ItemSceneChange && data.window) || change == ItemDevicePixelRatioHasChanged)
+        repaint();
 }
 
 void IconGlow::setName(const QString& name) { change(m_look.name, name); }
@@ -112,11 +135,10 @@ QImage IconGlow::paint(const Look& look)
 QSGNode* IconGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     auto* node = static_cast<QSGSimpleTextureNode*>(old);
-    Look look = m_look;
-    look.devicePixelRatio = window()->effectiveDevicePixelRatio();
+    const Look look = *currentLook();
     if (!(look == m_painted)) {
         m_painted = look;
-        const QImage picture = paint(look);
+        const QImage picture = m_painting.take(look);
         if (picture.isNull()) {
             delete node;
             return nullptr;

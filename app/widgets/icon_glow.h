@@ -1,14 +1,17 @@
 #pragma once
 
+#include "utils/background_painting.h"
+
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // The soft glow of a Material icon, placed at the glyph's box: its shape
-// blurred and tinted, reaching three deviations beyond the box. Painted on the
-// CPU into one small picture when the icon or the look changes, so a glowing
-// icon costs the frame one textured quad instead of two offscreen passes.
+// blurred and tinted, reaching three deviations beyond the box. Painted on a
+// pooled thread into one small picture when the icon or the look changes, so
+// a glowing icon costs the frame one textured quad instead of two offscreen
+// passes.
 class IconGlow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -47,12 +50,17 @@ Q_SIGNALS:
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
     template <class T>
     void change(T& field, const T& value);
+    // The look in this item's window, once it has one.
+    std::optional<Look> currentLook() const;
+    void repaint();
 
     Look m_look;
     // What the node shows; the picture is painted again when the look differs.
     Look m_painted;
+    BackgroundPainting<Look> m_painting{&IconGlow::paint};
 };
