@@ -3,6 +3,7 @@
 #include "stop_signals.h"
 
 #include "app_library.h"
+#include "graphics_warm_up.h"
 #include "message_capture.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <iostream>
 
 using lumbrel::engine::AppLibrary;
+using lumbrel::engine::GraphicsWarmUp;
 using lumbrel::engine::MessageCapture;
 using lumbrel::engine::ViewWindow;
 
@@ -81,6 +83,7 @@ LumbrelEngine::~LumbrelEngine()
     qml.reset();
     app.reset();
     uiContext.reset();
+    graphicsWarmUp.reset();
     ownedApplication.reset();
 }
 
@@ -150,6 +153,8 @@ LumbrelEngineRef LumbrelEngineCreate(const LumbrelEngineProject& project)
     } else if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         return fail(QStringLiteral("the process already runs a non-graphical application"));
     }
+    // The graphics driver loads while the application library and its views do.
+    engine->graphicsWarmUp = std::make_unique<GraphicsWarmUp>();
     // Closing the view ends the loop, not the last of any windows.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     engine->uiContext = std::make_unique<QObject>();
@@ -190,6 +195,9 @@ LumbrelViewControllerRef LumbrelViewControllerCreate(int width, int height, Lumb
     }
 
     LumbrelEngine* raw = engine.get();
+    // The window's making checks the driver on a context of its own; with
+    // the driver loaded, that check is quick.
+    raw->graphicsWarmUp->waitUntilLoaded();
     auto window = std::make_unique<ViewWindow>(raw->qml.get(), [] { QCoreApplication::exit(0); });
     window->setResizeMode(QQuickView::SizeRootObjectToView);
     window->resize(width, height);

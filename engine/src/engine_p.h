@@ -21,6 +21,7 @@ class QQmlEngine;
 namespace lumbrel::engine {
 
 class AppLibrary;
+class GraphicsWarmUp;
 class MessageCapture;
 
 // The view window. Its accepted close ends the event loop with 0, whatever
@@ -64,6 +65,7 @@ struct LumbrelEngine
     // Held until the view is up, so that a failed start leaves only its reason.
     std::unique_ptr<lumbrel::engine::MessageCapture> startMessages;
     std::unique_ptr<QGuiApplication> ownedApplication;
+    std::unique_ptr<lumbrel::engine::GraphicsWarmUp> graphicsWarmUp;
     std::unique_ptr<QQmlEngine> qml;
     std::unique_ptr<lumbrel::engine::AppLibrary> app;
     std::map<std::string, std::unique_ptr<LumbrelPluginRegistrar>> registrars;
